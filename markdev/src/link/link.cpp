@@ -1,0 +1,184 @@
+#include "link/link.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace markdev {
+namespace {
+
+constexpr int kMaxDamagedAnswers = 3;  // the third damaged answer frame ends the step
+constexpr int kMaxResends = 3;         // the third 'T' answer ends the step
+
+int hexValue(uint8_t c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Every transmission starts from a clean receiver: one answer frame is
+// expected after each frame the host sends.
+void transmit(Link& link, std::span<const uint8_t> bytes) {
+  link.rx.reset();
+  if (link.transport) link.transport->sendFrame(bytes);
+}
+
+void sendTxFrame(Link& link, size_t n) { transmit(link, std::span(link.txFrame.data(), n)); }
+
+char waitFrame(Link& link) {
+  if (link.transport) link.transport->waitFrame(link.rx, link.shortWait);
+  return link.rx.frameComplete ? link.rx.result : '8';
+}
+
+// Copies answer data into rxData at pos; whatever would run past its end is dropped.
+void storeAnswerData(Link& link, size_t pos) {
+  const size_t n = std::min<size_t>(link.rx.length(), pos < kDataBufferSize ? kDataBufferSize - pos : 0);
+  std::memcpy(link.rxData.data() + pos, link.rx.payload(), n);
+  link.rxPos = pos + n;
+  link.rxDirty = std::max(link.rxDirty, link.rxPos);
+}
+
+char interpretReply(Link& link) {
+  if (link.rx.kind() != kKindData) return static_cast<char>(link.rx.payload()[0]);
+  storeAnswerData(link, link.rxPos);
+  if (link.rx.index() == link.rx.count()) return 'O';
+  transmit(link, kContinueRequest);
+  return 'G';
+}
+
+char interpretSingleReply(Link& link) {
+  link.rxPos = 0;
+  if (link.rx.kind() != kKindData) return static_cast<char>(link.rx.payload()[0]);
+  storeAnswerData(link, 0);
+  return link.rx.index() == link.rx.count() ? 'O' : 'G';
+}
+
+}  // namespace
+
+void clearRxData(Link& link) {
+  // Only the part written since the last clear can be non-zero.
+  std::memset(link.rxData.data(), 0, link.rxDirty);
+  link.rxDirty = 0;
+}
+
+bool sendPayload(Link& link, std::span<const uint8_t> text, uint8_t kind, bool hexMode) {
+  size_t length = 0;
+  if (hexMode) {
+    int high = -1;
+    for (uint8_t c : text) {
+      const int v = hexValue(c);
+      if (v < 0) continue;
+      if (high < 0) {
+        high = v;
+      } else {
+        if (length >= kDataBufferSize) return false;
+        link.txData[length++] = static_cast<uint8_t>(high << 4 | v);
+        high = -1;
+      }
+    }
+  } else {
+    if (text.size() > kDataBufferSize) return false;
+    std::copy(text.begin(), text.end(), link.txData.begin());
+    length = text.size();
+  }
+  // An empty payload goes out as one frame of 58 zero bytes.
+  if (length == 0) std::fill_n(link.txData.begin(), kMaxPayloadPerFrame, 0);
+  return sendFrames(link, length, kind);
+}
+
+bool sendFrames(Link& link, size_t length, uint8_t kind) {
+  link.rxPos = 0;
+  if (length > kMaxMessageSize) return false;
+  const size_t rem = length % kMaxPayloadPerFrame;
+  const size_t count = length <= kMaxPayloadPerFrame ? 1 : length / kMaxPayloadPerFrame + (rem != 0);
+
+  for (size_t index = 1; index <= count; ++index) {
+    const size_t flen = (index == count && rem != 0) ? rem : kMaxPayloadPerFrame;
+    const size_t n = buildFrame(link.txFrame, static_cast<uint8_t>(count), static_cast<uint8_t>(index),
+                                kind, std::span(link.txData.data() + (index - 1) * kMaxPayloadPerFrame, flen));
+    int naks = 0;
+    int resends = 0;
+    bool frameDone = false;
+    sendTxFrame(link, n);
+    while (!frameDone) {
+      const char r = waitFrame(link);
+      if (r == '8') return false;
+      if (r == 'T') {
+        if (++naks >= kMaxDamagedAnswers) return false;
+        transmit(link, kRetransmitRequest);
+        continue;
+      }
+      const bool dataFrame = link.rx.kind() == kKindData;
+      const char a = interpretReply(link);
+      if (a == 'G' && dataFrame) continue;  // continue request sent: wait for the next data frame
+      if (a == 'T') {
+        if (++resends >= kMaxResends) return false;
+        sendTxFrame(link, n);
+        continue;
+      }
+      frameDone = true;  // 'O', 'F' or any other answer code, 'G' in a command or status frame included
+    }
+  }
+  return true;
+}
+
+int sendSingleFrame(Link& link, const uint8_t* text) {
+  const uint8_t length = text[4];
+  if (length == 0 || length > kMaxPayloadPerFrame) return 0;
+  const uint8_t index = text[3] == '1' ? 1 : 2;
+  const size_t n = buildFrame(link.txFrame, 2, index, kKindData, std::span(text + 5, length));
+  int naks = 0;
+  int resends = 0;
+  sendTxFrame(link, n);
+  for (;;) {
+    const char r = waitFrame(link);
+    if (r == '8') return 0;
+    if (r == 'T') {
+      if (++naks >= kMaxDamagedAnswers) return 0;
+      transmit(link, kRetransmitRequest);
+      continue;
+    }
+    switch (interpretSingleReply(link)) {
+      case 'F': return 2;
+      case 'O': return 1;
+      case 'T':
+        if (++resends >= kMaxResends) return 0;
+        sendTxFrame(link, n);
+        continue;
+      default: return 0;
+    }
+  }
+}
+
+int fetchReply(Link& link, int mode) {
+  int naks = 0;
+  int restarts = 0;
+  for (;;) {
+    clearRxData(link);
+    link.rx.reset();
+    // Block requests exist on USB only; on a serial line the wait just runs out.
+    if (link.transport && link.transport->carriesBlockRequests())
+      link.transport->sendFrame(mode == 1 ? std::span<const uint8_t>(kStartRequest) : std::span<const uint8_t>(kContinueRequest));
+    bool restart = false;
+    while (!restart) {
+      const char r = waitFrame(link);
+      if (r == '8') return 0;
+      if (r == 'T') {
+        if (++naks >= kMaxDamagedAnswers) return 0;
+        transmit(link, kRetransmitRequest);
+        continue;
+      }
+      switch (interpretSingleReply(link)) {
+        case 'G': return 2;
+        case 'O': return 1;
+        case 'T':
+          if (++restarts >= kMaxResends) return 0;
+          restart = true;
+          break;
+        default: return 0;
+      }
+    }
+  }
+}
+
+}  // namespace markdev
