@@ -1,0 +1,26 @@
+#include "api/settings.h"
+
+#include <cstdlib>
+#include <string_view>
+
+namespace markdev {
+
+uint32_t authKeySetting() {
+  const char* value = std::getenv("MARKDEV_AUTH_KEY");
+  if (!value) return kDefaultAuthKey;
+  std::string_view text(value);
+  if (text.starts_with("0x") || text.starts_with("0X")) text.remove_prefix(2);
+  if (text.empty() || text.size() > 8) return kDefaultAuthKey;
+  uint32_t key = 0;
+  for (char c : text) {
+    int v;
+    if (c >= '0' && c <= '9') v = c - '0';
+    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+    else return kDefaultAuthKey;
+    key = key << 4 | static_cast<uint32_t>(v);
+  }
+  return key;
+}
+
+}  // namespace markdev

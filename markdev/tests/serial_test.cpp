@@ -1,0 +1,92 @@
+// The serial transport over a real pseudo-terminal with a scripted reader.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "api/library.h"
+#include "api/system_connector.h"
+#include "pty_peer.h"
+#include "scripted_transport.h"
+#include "transport/serial/serial_port.h"
+
+namespace markdev::test {
+namespace {
+
+TEST(Serial, FramesGoOutBehindThePreambleAndAnswersAreFed) {
+  PtyPeer peer;
+  peer.responder = [](const Bytes&) { return dataFrame({0xAA}); };
+  peer.start();
+  SerialPort port;
+  ASSERT_TRUE(port.open(peer.path(), 1));
+  auto link = std::make_unique<Link>();
+  link->transport = &port;
+  const Bytes u{'U'};
+  ASSERT_TRUE(sendPayload(*link, u, 'C', false));
+  EXPECT_EQ(link->rxData[0], 0xAA);
+  // Continue and retransmit requests carry the preamble too.
+  peer.responder = [](const Bytes& f) { return f[5] == 0x46 ? frame(2, 2, 'D', {2}) : Bytes{}; };
+  peer.write(frame(2, 1, 'D', {1}));
+  link->rx.reset();
+  port.waitFrame(link->rx, false);
+  ASSERT_TRUE(link->rx.frameComplete);
+  port.sendFrame(kContinueRequest);
+  link->rx.reset();
+  port.waitFrame(link->rx, false);
+  EXPECT_TRUE(link->rx.frameComplete);
+  EXPECT_EQ(link->rx.payload()[0], 2);
+  peer.stop();
+  EXPECT_EQ(peer.rawReceived(), (Bytes{0, 0, 0, 0x1B, 0x01, 0x01, 0x43, 0x01, 0x55, 0x0C,
+                                       0, 0, 0, 0x1B, 0x01, 0x01, 0x43, 0x01, 0x46, 0x1F}));
+}
+
+TEST(Serial, SilentLineEndsTheWaitWithoutAFrame) {
+  PtyPeer peer;
+  SerialPort port;
+  ASSERT_TRUE(port.open(peer.path(), 1));
+  Receiver rx;
+  port.waitFrame(rx, true);
+  EXPECT_FALSE(rx.frameComplete);
+  port.waitFrame(rx, false);
+  EXPECT_FALSE(rx.frameComplete);
+  EXPECT_FALSE(port.lineLost());
+}
+
+TEST(Serial, HeldPortsAreNotFreeAndVanishedLinesAreNoticed) {
+  PtyPeer peer;
+  EXPECT_TRUE(probePort(peer.path()));
+  EXPECT_FALSE(probePort(peer.path() + "-missing"));
+  SerialPort port;
+  ASSERT_TRUE(port.open(peer.path(), 1));
+  EXPECT_FALSE(probePort(peer.path()));
+  SerialPort second;
+  EXPECT_FALSE(second.open(peer.path(), 2));
+  peer.hangUp();
+  Receiver rx;
+  port.waitFrame(rx, false);
+  EXPECT_TRUE(port.lineLost());
+  // A regular file is no serial port.
+  EXPECT_FALSE(port.open("/proc/self/status", 1));
+}
+
+TEST(Serial, ConnectorFindsTheReaderOnPortTwo) {
+  PtyPeer peer;
+  peer.responder = [](const Bytes& f) { return f[5] == 0x55 ? dataFrame({0xAA}) : answer('O'); };
+  peer.start();
+  ::setenv("MARKDEV_COM1", "/nonexistent/port1", 1);
+  ::setenv("MARKDEV_COM2", peer.path().c_str(), 1);
+  SystemConnector connector;
+  auto lib = std::make_unique<Library>();
+  lib->connector = &connector;
+  omrS(*lib, "Z/");
+  char buffer[64];
+  omrG(*lib, buffer);
+  EXPECT_STREQ(buffer, "U");
+  omrS(*lib, "Z/");
+  omrG(*lib, buffer);
+  EXPECT_STREQ(buffer, "OK");
+  ::unsetenv("MARKDEV_COM1");
+  ::unsetenv("MARKDEV_COM2");
+}
+
+}  // namespace
+}  // namespace markdev::test
