@@ -1,13 +1,13 @@
 // CPU cost of the link: one single-frame exchange, and the receiver's throughput.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "api/library.h"
-#include "commands/dispatch.h"
 #include "link/link.h"
 
 namespace {
@@ -29,11 +29,16 @@ class ReplayTransport final : public Transport {
 };
 
 std::vector<uint8_t> dataFrame(std::vector<uint8_t> payload) {
-  std::vector<uint8_t> f{0x1B, 1, 1, 'D', static_cast<uint8_t>(payload.size())};
-  f.insert(f.end(), payload.begin(), payload.end());
+  std::vector<uint8_t> f(payload.size() + 6);
+  f[0] = 0x1B;
+  f[1] = 1;
+  f[2] = 1;
+  f[3] = 'D';
+  f[4] = static_cast<uint8_t>(payload.size());
+  std::copy(payload.begin(), payload.end(), f.begin() + 5);
   uint8_t x = 0;
-  for (uint8_t b : f) x ^= b;
-  f.push_back(x);
+  for (size_t i = 0; i + 1 < f.size(); ++i) x ^= f[i];
+  f.back() = x;
   return f;
 }
 

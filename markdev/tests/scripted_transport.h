@@ -19,21 +19,21 @@ namespace markdev::test {
 using Bytes = std::vector<uint8_t>;
 
 // An independent frame encoder for building the reader's answers.
-inline Bytes frame(uint8_t count, uint8_t index, uint8_t kind, std::initializer_list<uint8_t> payload) {
-  Bytes f{0x1B, count, index, kind, static_cast<uint8_t>(payload.size())};
-  f.insert(f.end(), payload.begin(), payload.end());
+inline Bytes frame(uint8_t count, uint8_t index, uint8_t kind, std::span<const uint8_t> payload) {
+  Bytes f(payload.size() + 6);
+  f[0] = 0x1B;
+  f[1] = count;
+  f[2] = index;
+  f[3] = kind;
+  f[4] = static_cast<uint8_t>(payload.size());
+  for (size_t i = 0; i < payload.size(); ++i) f[5 + i] = payload[i];
   uint8_t x = 0;
-  for (uint8_t b : f) x ^= b;
-  f.push_back(x);
+  for (size_t i = 0; i + 1 < f.size(); ++i) x ^= f[i];
+  f.back() = x;
   return f;
 }
-inline Bytes frame(uint8_t count, uint8_t index, uint8_t kind, const Bytes& payload) {
-  Bytes f{0x1B, count, index, kind, static_cast<uint8_t>(payload.size())};
-  f.insert(f.end(), payload.begin(), payload.end());
-  uint8_t x = 0;
-  for (uint8_t b : f) x ^= b;
-  f.push_back(x);
-  return f;
+inline Bytes frame(uint8_t count, uint8_t index, uint8_t kind, std::initializer_list<uint8_t> payload) {
+  return frame(count, index, kind, std::span<const uint8_t>(payload.begin(), payload.size()));
 }
 inline Bytes dataFrame(std::initializer_list<uint8_t> payload) { return frame(1, 1, 'D', payload); }
 inline Bytes answer(uint8_t code) { return frame(1, 1, 'C', {code}); }
