@@ -90,3 +90,24 @@ TEST(Serial, ConnectorFindsTheReaderOnPortTwo) {
 
 }  // namespace
 }  // namespace markdev::test
+
+namespace markdev::test {
+namespace {
+
+TEST(Serial, LateBytesFromAnEarlierExchangeAreNotTakenAsTheAnswer) {
+  PtyPeer peer;
+  SerialPort port;
+  ASSERT_TRUE(port.open(peer.path(), 1));
+  peer.write(dataFrame({0x55}));  // arrives while nobody waits
+  usleep(20000);
+  peer.responder = [](const Bytes&) { return dataFrame({0xAA}); };
+  peer.start();
+  auto link = std::make_unique<Link>();
+  link->transport = &port;
+  const Bytes u{'U'};
+  ASSERT_TRUE(sendPayload(*link, u, 'C', false));
+  EXPECT_EQ(link->rxData[0], 0xAA);
+}
+
+}  // namespace
+}  // namespace markdev::test

@@ -101,8 +101,18 @@ bool SerialPort::writeAll(const uint8_t* bytes, size_t n) {
   return true;
 }
 
+void SerialPort::discardInput() {
+  std::array<uint8_t, kReadChunk> chunk{};
+  while (::read(fd_, chunk.data(), chunk.size()) > 0) {
+  }
+}
+
 void SerialPort::sendFrame(std::span<const uint8_t> frame) {
   if (fd_ < 0 || frame.size() > kMaxFrameSize) return;
+  // Bytes that came in since the last wait belong to no exchange: the receiver
+  // starts afresh with every transmission, so they are dropped, not taken as
+  // the answer to this frame.
+  discardInput();
   // Preamble and frame in one write: the same bytes on the line, one system call.
   std::array<uint8_t, kPreamble.size() + kMaxFrameSize> block{};
   std::memcpy(block.data(), kPreamble.data(), kPreamble.size());

@@ -36,6 +36,7 @@ class SerialPort final : public Transport {
 
  private:
   bool writeAll(const uint8_t* bytes, size_t n);
+  void discardInput();
 
   int fd_ = -1;
   int number_ = 0;
