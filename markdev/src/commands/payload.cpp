@@ -18,7 +18,9 @@ std::string_view textUpToSlash(std::string_view text, size_t from) {
 }  // namespace
 
 std::optional<std::vector<uint8_t>> buildPayload(const Library& lib, const CommandRow& row, std::string_view text) {
-  std::vector<uint8_t> payload{row.opcode};
+  std::vector<uint8_t> payload;
+  payload.reserve(text.size() + 2);  // no field yields more bytes than the text has, plus opcode and weekday
+  payload.push_back(row.opcode);
   const Field& f = row.field;
   switch (f.kind) {
     case FieldKind::None:
