@@ -1,0 +1,222 @@
+#include "conversation.h"
+
+#include <algorithm>
+#include <string>
+
+namespace omrsim {
+
+namespace {
+
+bool IsControlFrame(const Frame& f) {
+  if (f.kind != kKindCommand || f.count != 1 || f.index != 1 || f.payload.size() != 1) return false;
+  const uint8_t p = f.payload[0];
+  return p == kControlContinue || p == kControlRetransmit || p == kControlStart;
+}
+
+std::string Describe(const Frame& f) {
+  return "frame " + std::to_string(f.index) + "/" + std::to_string(f.count) + " kind '" +
+         static_cast<char>(f.kind) + "' length " + std::to_string(f.payload.size());
+}
+
+}  // namespace
+
+Conversation::Conversation(ReaderModel& model, Faults& faults, EventLog& log, LinkKind link)
+    : model_(model), faults_(faults), log_(log), link_(link) {}
+
+void Conversation::Reset() {
+  assembling_ = false;
+  message_.clear();
+  next_index_ = 1;
+  reply_frames_.clear();
+  next_reply_frame_ = 0;
+  backup_active_ = false;
+  backup_offset_ = 0;
+  last_sent_.clear();
+}
+
+void Conversation::Emit(const Bytes& clean, std::vector<Bytes>& out) {
+  last_sent_ = clean;
+  Bytes wire = clean;
+  faults_.OnFrameSent(wire);
+  if (wire != clean) log_.Note("fault: frame sent with a damaged check byte");
+  out.push_back(std::move(wire));
+}
+
+void Conversation::DropPendingReply(const char* why) {
+  if (next_reply_frame_ < reply_frames_.size())
+    log_.Note(std::string("reply abandoned after ") + std::to_string(next_reply_frame_) + " of " +
+              std::to_string(reply_frames_.size()) + " frames: " + why);
+  reply_frames_.clear();
+  next_reply_frame_ = 0;
+  backup_active_ = false;
+}
+
+std::vector<Bytes> Conversation::OnFrame(const ReceivedFrame& received) {
+  std::vector<Bytes> out;
+  switch (faults_.OnFrameReceived()) {
+    case Faults::Inbound::kIgnore:
+      log_.Note("fault: silent, frame ignored");
+      return out;
+    case Faults::Inbound::kAnswerDamaged:
+      log_.Note("fault: frame answered 'T'");
+      EmitCode(kAnswerDamaged, out);
+      return out;
+    case Faults::Inbound::kProcess:
+      break;
+  }
+  const Frame& frame = received.frame;
+  if (!received.check_ok) {
+    log_.Note("damaged " + Describe(frame) + ", answered 'T'");
+    EmitCode(kAnswerDamaged, out);
+    return out;
+  }
+  if (IsControlFrame(frame)) {
+    Control(frame.payload[0], out);
+  } else if (frame.kind == kKindData && frame.count == 2 && model_.FirmwareWriteOpen()) {
+    FirmwareChunk(frame, out);
+  } else {
+    MessageFrame(frame, out);
+  }
+  return out;
+}
+
+void Conversation::Control(uint8_t request, std::vector<Bytes>& out) {
+  if (assembling_) {
+    log_.Violation("control frame in the middle of a message from the host");
+    assembling_ = false;
+  }
+  switch (request) {
+    case kControlContinue:
+      if (next_reply_frame_ < reply_frames_.size()) {
+        EmitNextReplyFrame(out);
+      } else if (backup_active_) {
+        EmitBackupBlock(out);
+      } else {
+        log_.Violation(reply_frames_.empty() ? "ContinueRequest with no reply in progress"
+                                             : "ContinueRequest after the last frame of the reply");
+        reply_frames_.clear();
+        next_reply_frame_ = 0;
+        EmitCode(kAnswerRefused, out);
+      }
+      return;
+    case kControlRetransmit:
+      if (last_sent_.empty()) {
+        log_.Violation("RetransmitRequest before the reader sent anything");
+        return;
+      }
+      log_.Note("retransmitting the last frame");
+      Emit(last_sent_, out);
+      return;
+    case kControlStart:
+      if (link_ == LinkKind::kSerial) {
+        log_.Violation("StartRequest on the serial line (backup is USB only); not answered");
+        return;
+      }
+      DropPendingReply("backup started");
+      backup_active_ = true;
+      backup_offset_ = 0;
+      EmitBackupBlock(out);
+      return;
+    default:
+      return;
+  }
+}
+
+void Conversation::EmitBackupBlock(std::vector<Bytes>& out) {
+  const Bytes& image = model_.Firmware();
+  if (backup_offset_ >= image.size()) {
+    backup_active_ = false;
+    log_.Violation("ContinueRequest after the last backup block");
+    EmitCode(kAnswerRefused, out);
+    return;
+  }
+  const std::size_t size = std::min(kMaxPayload, image.size() - backup_offset_);
+  const bool last = backup_offset_ + size >= image.size();
+  Frame block{2, static_cast<uint8_t>(last ? 2 : 1), kKindData,
+              Bytes(image.begin() + static_cast<std::ptrdiff_t>(backup_offset_),
+                    image.begin() + static_cast<std::ptrdiff_t>(backup_offset_ + size))};
+  backup_offset_ += size;
+  if (last) backup_active_ = false;
+  Emit(*EncodeFrame(block), out);
+}
+
+void Conversation::FirmwareChunk(const Frame& frame, std::vector<Bytes>& out) {
+  if (assembling_) {
+    log_.Violation("firmware chunk in the middle of a message");
+    assembling_ = false;
+  }
+  DropPendingReply("firmware chunk");
+  EmitReply(model_.FirmwareChunk(frame.index == 2, frame.payload), out);
+}
+
+void Conversation::MessageFrame(const Frame& frame, std::vector<Bytes>& out) {
+  DropPendingReply("new message from the host");
+  if (frame.kind == kKindStatus) {
+    log_.Violation("host sent a status ('S') frame");
+    assembling_ = false;
+    EmitCode(kAnswerRefused, out);
+    return;
+  }
+  if (assembling_ && frame.index == 1) {
+    log_.Violation("message started again before its last frame");
+    assembling_ = false;
+  }
+  if (!assembling_) {
+    if (frame.index != 1) {
+      log_.Violation("message begins with " + Describe(frame));
+      EmitCode(kAnswerRefused, out);
+      return;
+    }
+    assembling_ = true;
+    message_count_ = frame.count;
+    message_kind_ = frame.kind;
+    next_index_ = 1;
+    message_.clear();
+  } else if (frame.count != message_count_ || frame.kind != message_kind_ || frame.index != next_index_) {
+    log_.Violation(Describe(frame) + " does not continue the message (expected index " +
+                   std::to_string(next_index_) + "/" + std::to_string(message_count_) + ")");
+    assembling_ = false;
+    EmitCode(kAnswerRefused, out);
+    return;
+  }
+  if (frame.index < frame.count && frame.payload.size() != kMaxPayload)
+    log_.Violation(Describe(frame) + ": frames before the last must carry 58 bytes");
+  message_.insert(message_.end(), frame.payload.begin(), frame.payload.end());
+  ++next_index_;
+  if (frame.index < frame.count) {
+    EmitCode(kAnswerAccepted, out);
+    return;
+  }
+  assembling_ = false;
+  const Reply reply = frame.kind == kKindCommand ? model_.Command(message_) : model_.DataMessage(message_);
+  EmitReply(reply, out);
+}
+
+void Conversation::EmitReply(const Reply& reply, std::vector<Bytes>& out) {
+  if (reply.kind == Reply::Kind::kCode) {
+    EmitCode(reply.code, out);
+    return;
+  }
+  // Replies are at most 255 frames; the model never builds a longer one.
+  const std::size_t size = std::min(reply.data.size(), kMaxMessageBytes);
+  const std::size_t count = std::max<std::size_t>(1, (size + kMaxPayload - 1) / kMaxPayload);
+  reply_frames_.clear();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t from = i * kMaxPayload;
+    const std::size_t to = std::min(size, from + kMaxPayload);
+    Bytes chunk = from < to ? Bytes(reply.data.begin() + static_cast<std::ptrdiff_t>(from),
+                                    reply.data.begin() + static_cast<std::ptrdiff_t>(to))
+                            : Bytes{0};
+    reply_frames_.push_back(
+        Frame{static_cast<uint8_t>(count), static_cast<uint8_t>(i + 1), kKindData, std::move(chunk)});
+  }
+  next_reply_frame_ = 0;
+  EmitNextReplyFrame(out);
+}
+
+void Conversation::EmitNextReplyFrame(std::vector<Bytes>& out) {
+  Emit(*EncodeFrame(reply_frames_[next_reply_frame_]), out);
+  ++next_reply_frame_;
+}
+
+}  // namespace omrsim

@@ -1,0 +1,75 @@
+// The card deck: what each sheet fed through the reader yields. Cards are read
+// in order and the deck starts again after its last card.
+//
+// Gray levels and channel curves are stored as compact descriptions and made
+// on demand (a curve may hold 8192 samples per channel).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "frame.h"
+
+namespace omrsim {
+
+inline constexpr int kDataChannels = 46;
+inline constexpr int kAllChannels = 48;  // 01..46, then D (47) and S (48)
+inline constexpr int kMaxCurveSamples = 8192;
+inline constexpr int kMaxCardLines = 255;
+inline constexpr std::size_t kMaxCardText = 4000;
+inline constexpr std::size_t kMaxDeckCards = 1000;
+
+enum class CurveShape { kFlat, kRamp, kSine, kNoise, kPoints, kHex };
+
+struct CurveSpec {
+  CurveShape shape = CurveShape::kFlat;
+  int samples = 1;
+  int a = 0, b = 0, c = 0;                  // shape parameters (see docs/omrsim.md)
+  std::vector<std::pair<int, int>> points;  // kPoints: (sample, value), ascending
+  Bytes values;                             // kHex: the samples themselves
+
+  bool operator==(const CurveSpec&) const = default;
+};
+
+using GrayLine = std::array<uint8_t, kDataChannels>;
+
+struct Card {
+  uint8_t status = 0x30;
+  std::string text;
+  int lines = 20;
+  std::map<int, GrayLine> gray;                          // explicit lines, 1-based
+  std::array<std::optional<CurveSpec>, kAllChannels> curves;  // explicit curves
+  std::optional<CurveSpec> default_curve;                // "curve * ..."
+  uint64_t seed = 0;                                     // for generated data
+};
+
+// Gray levels of a line (1..card.lines): explicit or generated.
+GrayLine CardGrayLine(const Card& card, int line);
+// Samples of a channel (1..48): explicit, the card's default, or generated
+// from the gray levels. Never empty, at most kMaxCurveSamples.
+Bytes CardCurve(const Card& card, int channel);
+Bytes RenderCurve(const CurveSpec& spec, uint64_t seed);
+
+struct DeckError {
+  int line = 0;  // 1-based line of the deck file
+  std::string message;
+};
+
+struct Deck {
+  std::vector<Card> cards;
+};
+
+// Parse a deck text. `seed` makes the generated gray levels reproducible.
+std::variant<Deck, DeckError> ParseDeck(const std::string& text, uint64_t seed);
+std::variant<Deck, DeckError> LoadDeckFile(const std::string& path, uint64_t seed);
+Deck DefaultDeck(uint64_t seed);
+
+std::string FormatDeckError(const std::string& source, const DeckError& error);
+
+}  // namespace omrsim

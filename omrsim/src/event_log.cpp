@@ -1,0 +1,29 @@
+#include "event_log.h"
+
+#include <cstdio>
+
+namespace omrsim {
+
+void EventLog::Violation(const std::string& what) {
+  ++violations_;
+  last_violation_ = what;
+  if (verbose_ && sink_) sink_("violation: " + what);
+}
+
+void EventLog::Note(const std::string& what) {
+  if (verbose_ && sink_) sink_(what);
+}
+
+std::string HexBytes(const uint8_t* data, std::size_t size, std::size_t max_shown) {
+  std::string text;
+  char cell[4];
+  for (std::size_t i = 0; i < size && i < max_shown; ++i) {
+    std::snprintf(cell, sizeof cell, "%02X", data[i]);
+    if (!text.empty()) text += ' ';
+    text += cell;
+  }
+  if (size > max_shown) text += " ...";
+  return text;
+}
+
+}  // namespace omrsim

@@ -1,0 +1,51 @@
+// Faults the simulator injects on demand, so a host's error paths can be
+// exercised. Every decision is counted from the start of the run and, where
+// random, drawn from a seeded generator: the same options give the same run.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "frame.h"
+#include "rng.h"
+
+namespace omrsim {
+
+struct FaultOptions {
+  double corrupt_rate = 0.0;            // fraction of sent frames with a wrong check byte
+  uint64_t corrupt_nth = 0;             // this sent frame (1-based) goes out damaged; 0 = none
+  uint64_t answer_t_nth = 0;            // this received frame is answered 'T'; 0 = none
+  std::optional<uint64_t> silent_after; // after this many received frames, answer nothing
+  uint64_t drop_after = 0;              // after this many sent frames, drop the line once; 0 = never
+  uint64_t seed = 1;
+};
+
+class Faults {
+ public:
+  explicit Faults(FaultOptions options = {}) : options_(options), rng_(options.seed ^ 0xFA017ULL) {}
+
+  // Called once per frame received from the host; what to do with it.
+  enum class Inbound { kProcess, kAnswerDamaged, kIgnore };
+  Inbound OnFrameReceived();
+
+  // Called once per frame the reader sends; may damage the wire bytes.
+  void OnFrameSent(Bytes& wire);
+
+  // True once, right after the frame that reaches the drop-after count was sent.
+  bool TakeDropRequest();
+
+  uint64_t frames_received() const { return received_; }
+  uint64_t frames_sent() const { return sent_; }
+  uint64_t frames_corrupted() const { return corrupted_; }
+
+ private:
+  FaultOptions options_;
+  Rng rng_;
+  uint64_t received_ = 0;
+  uint64_t sent_ = 0;
+  uint64_t corrupted_ = 0;
+  bool drop_pending_ = false;
+  bool dropped_ = false;
+};
+
+}  // namespace omrsim

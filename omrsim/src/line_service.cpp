@@ -1,0 +1,47 @@
+#include "line_service.h"
+
+namespace omrsim {
+
+LineService::LineService(ReaderModel& model, Faults& faults, EventLog& log, LinkKind link, uint32_t baud)
+    : conversation_(model, faults, log, link), link_(link), pacer_(baud) {}
+
+void LineService::Reset() {
+  conversation_.Reset();
+  pacer_.Reset();
+  inbound_.clear();
+  outbound_.clear();
+}
+
+void LineService::FrameArrived(ReceivedFrame frame, int64_t line_end_us) {
+  inbound_.push_back(PendingFrame{line_end_us, std::move(frame)});
+}
+
+std::vector<Bytes> LineService::Tick(int64_t now_us) {
+  while (!inbound_.empty() && inbound_.front().due_us <= now_us) {
+    const ReceivedFrame frame = std::move(inbound_.front().frame);
+    inbound_.pop_front();
+    for (Bytes& wire : conversation_.OnFrame(frame)) {
+      if (link_ == LinkKind::kUsb || !pacer_.enabled()) {
+        const int64_t due = pacer_.OutboundBytes(now_us, wire.size());
+        outbound_.push_back(Pending{due, std::move(wire)});
+      } else {
+        for (uint8_t byte : wire) outbound_.push_back(Pending{pacer_.OutboundBytes(now_us, 1), Bytes{byte}});
+      }
+    }
+  }
+  std::vector<Bytes> ready;
+  while (!outbound_.empty() && outbound_.front().due_us <= now_us) {
+    ready.push_back(std::move(outbound_.front().bytes));
+    outbound_.pop_front();
+  }
+  return ready;
+}
+
+std::optional<int64_t> LineService::NextDueUs() const {
+  std::optional<int64_t> due;
+  if (!inbound_.empty()) due = inbound_.front().due_us;
+  if (!outbound_.empty() && (!due || outbound_.front().due_us < *due)) due = outbound_.front().due_us;
+  return due;
+}
+
+}  // namespace omrsim

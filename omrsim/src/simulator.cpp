@@ -1,0 +1,146 @@
+#include "simulator.h"
+
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+
+#include "firmware_image.h"
+
+namespace omrsim {
+
+namespace {
+
+int64_t NowUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void StderrSink(const std::string& line) { std::fprintf(stderr, "omrsim: %s\n", line.c_str()); }
+
+}  // namespace
+
+Simulator::Simulator(const Options& options)
+    : options_(options), log_(options.verbose, StderrSink), faults_(options.faults) {}
+
+Simulator::~Simulator() {
+  if (serial_) serial_->Shutdown();
+  if (usb_) usb_->Shutdown();
+  if (signal_fd_ >= 0) close(signal_fd_);
+}
+
+bool Simulator::Start(std::string& error) {
+  ModelConfig config;
+  config.seed = options_.seed;
+  config.auth_key = options_.auth_key;
+  config.card_error = options_.card_error;
+  config.model_text = options_.model ? *options_.model
+                                     : std::string("OMR48-SIM-") + (options_.usb_socket.empty() ? "C" : "U");
+  if (options_.deck_file.empty()) {
+    config.deck = DefaultDeck(options_.seed);
+  } else {
+    auto parsed = LoadDeckFile(options_.deck_file, options_.seed);
+    if (auto* bad = std::get_if<DeckError>(&parsed)) {
+      error = "bad deck: " + FormatDeckError(options_.deck_file, *bad);
+      return false;
+    }
+    config.deck = std::move(std::get<Deck>(parsed));
+  }
+  if (options_.firmware_file.empty()) {
+    config.firmware = DefaultFirmwareImage(options_.seed);
+  } else {
+    auto image = LoadFirmwareImage(options_.firmware_file, error);
+    if (!image) return false;
+    config.firmware = std::move(*image);
+  }
+  model_ = std::make_unique<ReaderModel>(std::move(config), log_);
+
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int s : {SIGINT, SIGTERM, SIGUSR1, SIGUSR2}) sigaddset(&signals, s);
+  sigprocmask(SIG_BLOCK, &signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  signal_fd_ = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
+  if (signal_fd_ < 0) {
+    error = "cannot watch signals";
+    return false;
+  }
+
+  if (!options_.serial_path.empty()) {
+    serial_ = std::make_unique<PtyEndpoint>(options_.serial_path, *model_, faults_, log_, options_.baud,
+                                            options_.redial_ms);
+    if (!serial_->Open(error)) return false;
+  }
+  if (!options_.usb_socket.empty()) {
+    usb_ = std::make_unique<UsbEndpoint>(options_.usb_socket, *model_, faults_, log_, options_.baud,
+                                         options_.redial_ms);
+    if (!usb_->Plug(error)) return false;
+  }
+  return true;
+}
+
+int Simulator::Run() {
+  std::cout << "omrsim: ready" << std::endl;
+  std::vector<PollSlot> slots;
+  std::vector<pollfd> fds;
+  for (;;) {
+    slots.clear();
+    if (serial_) serial_->CollectPoll(slots);
+    if (usb_) usb_->CollectPoll(slots);
+    fds.clear();
+    fds.push_back(pollfd{signal_fd_, POLLIN, 0});
+    for (const auto& slot : slots) fds.push_back(pollfd{slot.fd, slot.events, 0});
+
+    int timeout_ms = -1;
+    const int64_t now = NowUs();
+    for (Endpoint* e : {static_cast<Endpoint*>(serial_.get()), static_cast<Endpoint*>(usb_.get())}) {
+      if (!e) continue;
+      if (auto due = e->NextDueUs()) {
+        const int64_t wait = std::max<int64_t>(0, (*due - now + 999) / 1000);
+        if (timeout_ms < 0 || wait < timeout_ms) timeout_ms = static_cast<int>(std::min<int64_t>(wait, 60000));
+      }
+    }
+    if (poll(fds.data(), fds.size(), timeout_ms) < 0 && errno != EINTR) {
+      std::perror("omrsim: poll");
+      return 1;
+    }
+    if (fds[0].revents & POLLIN) {
+      signalfd_siginfo info{};
+      while (read(signal_fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        switch (info.ssi_signo) {
+          case SIGINT:
+          case SIGTERM:
+            if (log_.violations() != 0)
+              std::fprintf(stderr, "omrsim: %llu protocol violations (last: %s)\n",
+                           static_cast<unsigned long long>(log_.violations()), log_.last_violation().c_str());
+            return 0;
+          case SIGUSR1:
+            if (usb_) {
+              log_.Note("USB unplugged");
+              usb_->Shutdown();
+            }
+            break;
+          case SIGUSR2:
+            if (usb_ && !usb_->plugged()) {
+              std::string error;
+              if (!usb_->Plug(error)) std::fprintf(stderr, "omrsim: %s\n", error.c_str());
+              else log_.Note("USB plugged in");
+            }
+            break;
+        }
+      }
+    }
+    const int64_t after = NowUs();
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      if (fds[i + 1].revents != 0) slots[i].on_ready(fds[i + 1].revents, after);
+    }
+    if (serial_) serial_->Tick(after);
+    if (usb_) usb_->Tick(after);
+  }
+}
+
+}  // namespace omrsim
