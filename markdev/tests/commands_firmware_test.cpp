@@ -52,7 +52,7 @@ TEST_F(CommandsTest, ChunkIsSentIntactAsOneDataFrame) {
   for (const Case& c : {Case{'F', "GO"}, Case{'O', "OK"}, Case{'X', "NO"}}) {
     SCOPED_TRACE(c.status);
     t.sent.clear();
-    answerEveryFrame([&c](const Bytes&) { return answer(static_cast<uint8_t>(c.answerCode)); });
+    answerEveryFrame([code = c.answerCode](const Bytes&) { return answer(static_cast<uint8_t>(code)); });
     run(text);
     EXPECT_EQ(lib.statusText, c.status);
     ASSERT_EQ(t.sent.size(), 1u);

@@ -87,7 +87,7 @@ TEST_F(ReadsTest, FirstDataByteTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.text << " " << int(c.first));
-    answerEveryFrame([&c](const Bytes&) { return dataFrame({c.first}); });
+    answerEveryFrame([first = c.first](const Bytes&) { return dataFrame({first}); });
     run(c.text);
     EXPECT_EQ(lib.statusText, c.status);
   }

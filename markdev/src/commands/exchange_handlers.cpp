@@ -8,27 +8,33 @@
 
 namespace markdev {
 
-void runExchange(Library& lib, const CommandRow& row, std::string_view text) {
-  const auto payload = buildPayload(lib, row, text);
+namespace {
+
+// The common start: build the payload (a rejected text sends nothing), clear
+// the answer data where the row says so, and preset the failure text.
+std::optional<std::vector<uint8_t>> preparePayload(Library& lib, const CommandRow& row, std::string_view text) {
+  auto payload = buildPayload(lib, row, text);
   if (!payload) {
     lib.statusText = kTextRejected;
-    return;
+    return std::nullopt;
   }
   if (row.clearsRxData) clearRxData(lib.link);
   lib.statusText = row.failText;
-  if (!sendCommandBytes(lib, *payload)) return;
+  return payload;
+}
+
+}  // namespace
+
+void runExchange(Library& lib, const CommandRow& row, std::string_view text) {
+  const auto payload = preparePayload(lib, row, text);
+  if (!payload || !sendCommandBytes(lib, *payload)) return;
   if (row.handler == Handler::ExchangeWithConsent && replyFirstByte(lib.link) != 'O') return;
   lib.statusText = "OK";
 }
 
 void runFirstByteReport(Library& lib, const CommandRow& row, std::string_view text) {
-  const auto payload = buildPayload(lib, row, text);
-  if (!payload) {
-    lib.statusText = kTextRejected;
-    return;
-  }
-  if (row.clearsRxData) clearRxData(lib.link);
-  lib.statusText = row.failText;
+  const auto payload = preparePayload(lib, row, text);
+  if (!payload) return;
 
   const bool probe = row.handler == Handler::OnlineProbe;
   if (probe) lib.link.shortWait = true;  // a port without a reader must fail fast
