@@ -44,10 +44,10 @@ bool readNumber(std::string_view line, size_t from, size_t to, unsigned& value) 
 uint8_t charAt(std::string_view line, size_t position) { return static_cast<uint8_t>(line[position - 1]); }
 
 bool compileFields(std::string_view line, const StatementLayout& layout, std::vector<uint8_t>& image) {
-  for (const FieldSpec& f : layout.fields) {
-    if (f.kind == FieldSpec::Kind::End) break;
+  for (const FieldLayout& f : layout.fields) {
+    if (f.kind == FieldLayout::Kind::End) break;
     if (f.to > line.size()) return false;  // the line is too short for its layout
-    if (f.kind == FieldSpec::Kind::Character) {
+    if (f.kind == FieldLayout::Kind::Character) {
       image.push_back(charAt(line, f.from));
       continue;
     }

@@ -3,10 +3,10 @@
 namespace markdev {
 namespace {
 
-constexpr FieldSpec number(uint8_t from, uint8_t to, unsigned max = 999) {
-  return {FieldSpec::Kind::Number, from, to, max};
+constexpr FieldLayout number(uint8_t from, uint8_t to, unsigned max = 999) {
+  return {FieldLayout::Kind::Number, from, to, max};
 }
-constexpr FieldSpec character(uint8_t at) { return {FieldSpec::Kind::Character, at, at, 0}; }
+constexpr FieldLayout character(uint8_t at) { return {FieldLayout::Kind::Character, at, at, 0}; }
 
 constexpr unsigned kMaxFirstNumber = 128;  // first number of L, M and F
 constexpr unsigned kMaxMarkPosition = 40;  // second number of T

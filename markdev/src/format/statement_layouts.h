@@ -8,7 +8,7 @@
 
 namespace markdev {
 
-struct FieldSpec {
+struct FieldLayout {
   enum class Kind : uint8_t { End, Number, Character };
   Kind kind = Kind::End;
   uint8_t from = 0;
@@ -18,7 +18,7 @@ struct FieldSpec {
 
 struct StatementLayout {
   char letter;
-  std::array<FieldSpec, 7> fields;  // up to the first End
+  std::array<FieldLayout, 7> fields;  // up to the first End
 };
 
 // The layout of a statement letter (case-sensitive); nullptr for a line that
