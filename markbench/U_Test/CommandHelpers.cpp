@@ -1,0 +1,93 @@
+// The helpers through which every page speaks to markdev.
+#include "TForm1.h"
+
+#include "ReplyText.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+// Copies a command text into the shared buffer, cut to fit with its NUL.
+void CopyCommand(std::array<char, 1024>& buffer, const QByteArray& command)
+{
+    const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(command.size()), buffer.size() - 1);
+    std::memcpy(buffer.data(), command.constData(), length);
+    buffer[length] = '\0';
+}
+
+// What OmrG would say with no reader: used when the library is not bound.
+void WriteNoReader(std::array<char, 1024>& buffer)
+{
+    std::memcpy(buffer.data(), "08", 3);
+}
+}
+
+QByteArray TForm1::SendCommand(const QByteArray& command)
+{
+    if (Hooks.CommandSent)
+        Hooks.CommandSent(command);
+    if (!Device.IsBound()) {
+        WriteNoReader(ReplyBuffer);
+    } else {
+        Device.Run([this, command] {
+            CopyCommand(CommandBuffer, command);
+            Device.OmrS(CommandBuffer.data());
+            Device.OmrG(ReplyBuffer.data());
+        });
+    }
+    return ReplyTextOf(ReplyBuffer.data(), ReplyBuffer.size());
+}
+
+void TForm1::SendOnly(const QByteArray& command)
+{
+    if (Hooks.CommandSent)
+        Hooks.CommandSent(command);
+    if (!Device.IsBound())
+        return;
+    Device.Run([this, command] {
+        CopyCommand(CommandBuffer, command);
+        Device.OmrS(CommandBuffer.data());
+    });
+}
+
+void TForm1::ReadBack(int spaces, bool longForm)
+{
+    // The window is as long as the text: at most 208 bytes, well inside
+    // ReplyBuffer.
+    const int boundedSpaces = std::clamp(spaces, 0, 500);
+    QByteArray text = longForm ? QByteArray("r A 001") : QByteArray("001");
+    text += QByteArray(boundedSpaces, ' ');
+    text += '/';
+    SendCommand(text);
+}
+
+bool TForm1::CheckOnline()
+{
+    const QByteArray reply = SendCommand("R m/");
+    if (TrimmedText(reply) == QStringLiteral("U"))
+        return true;
+    ShowMessage(QStringLiteral("通訊錯 未聯機。  檢查電源線與數據線！"), QStringLiteral("提示"), QMessageBox::Warning);
+    return false;
+}
+
+void TForm1::PumpWait(int milliseconds)
+{
+    // The full event loop runs while waiting: timers and clicks are handled.
+    QEventLoop wait;
+    QTimer::singleShot(milliseconds, &wait, &QEventLoop::quit);
+    wait.exec();
+}
+
+void TForm1::ProcessMessages()
+{
+    QCoreApplication::processEvents();
+}
+
+void TForm1::ShowMessage(const QString& text, const QString& caption, QMessageBox::Icon icon)
+{
+    Hooks.ShowMessage(text, caption, icon);
+}

@@ -1,0 +1,53 @@
+// The binding of the device library and the one thread that calls it.
+//
+// markdev calls block for up to seconds, so they run on a device thread of
+// their own. Run() keeps the caller's sequential shape: it hands the job to
+// the device thread and waits in a nested event loop that lets the window
+// repaint and timers fire but holds user input back until the job is done.
+// One job at a time: a second Run() waits for the first to finish.
+#pragma once
+
+#include <QByteArray>
+#include <QLibrary>
+#include <QObject>
+#include <QStringList>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+
+using OmrSFunction = void (*)(const char*);
+using OmrGFunction = void (*)(char*);
+
+class DeviceLink : public QObject {
+    Q_OBJECT
+public:
+    DeviceLink();
+    ~DeviceLink() override;
+
+    // Tries each candidate in order (paths, or a bare name for the system's
+    // search) and keeps the first library that loads and has OmrS and OmrG.
+    bool Bind(const QStringList& candidates);
+    bool IsBound() const { return OmrS != nullptr && OmrG != nullptr; }
+    QString BoundPath() const;
+
+    // Runs job on the device thread and returns when it is done.
+    void Run(const std::function<void()>& job);
+    bool IsBusy() const { return Busy; }
+
+    OmrSFunction OmrS = nullptr;
+    OmrGFunction OmrG = nullptr;
+
+signals:
+    void Idle();
+
+private:
+    std::unique_ptr<QLibrary> Library;
+    QThread DeviceThread;
+    QObject* DeviceContext = nullptr;  // lives on DeviceThread
+    bool Busy = false;
+};
+
+// Where markbench looks for the device library: beside the program, then in
+// ../lib relative to the program's folder, then by the system's search.
+QStringList DefaultMarkdevCandidates();

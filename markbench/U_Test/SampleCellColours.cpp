@@ -1,0 +1,57 @@
+#include "SampleCellColours.h"
+
+#include <QPainter>
+
+std::optional<CellColours> SampleCellColours(int row, int column, const QString& text)
+{
+    if (row < 1 || column < 2)
+        return std::nullopt;
+    QString digits = text;
+    digits.remove(QChar(' '));
+    if (digits.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const int value = digits.toInt(&ok, 16);
+    if (ok && value < 240)
+        return CellColours{Qt::white, Qt::black};
+    // A text that is no hexadecimal number is shown as saturated.
+    return CellColours{Qt::red, Qt::white};
+}
+
+namespace {
+// Colour of the fixed cells (D and S columns).
+const QColor FixedCellColour(212, 208, 200);
+const QColor GridLineColour(160, 160, 160);
+}
+
+void SampleCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const
+{
+    // The model holds sample rows only; the header row is the view's header.
+    const int row = index.row() + 1;
+    const int column = index.column();
+    const QString text = index.data().toString();
+    const QRect cell = option.rect;
+
+    painter->save();
+    if (const auto colours = SampleCellColours(row, column, text)) {
+        painter->fillRect(cell, colours->Background);
+        painter->setPen(colours->Text);
+        painter->drawText(cell.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
+    } else {
+        if (column < 2)
+            painter->fillRect(cell, FixedCellColour);
+        else
+            painter->fillRect(cell, Qt::white);
+        if (option.state & QStyle::State_Selected)
+            painter->fillRect(cell, option.palette.highlight());
+        painter->setPen(option.palette.color(QPalette::Text));
+        painter->drawText(cell.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
+    }
+    // Vertical lines between columns; the fixed cells are framed all round.
+    painter->setPen(GridLineColour);
+    painter->drawLine(cell.topRight(), cell.bottomRight());
+    if (column < 2)
+        painter->drawLine(cell.bottomLeft(), cell.bottomRight());
+    painter->restore();
+}

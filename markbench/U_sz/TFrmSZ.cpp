@@ -1,0 +1,66 @@
+#include "TFrmSZ.h"
+
+#include "../U_Test/SampleGrid.h"
+#include "../U_Test/ReplyText.h"
+#include "../U_Test/TForm1.h"
+
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <array>
+#include <cstring>
+
+TFrmSZ::TFrmSZ(TForm1& mainWindow, int rowCount)
+    : QDialog(&mainWindow, Qt::Window | Qt::FramelessWindowHint), Main(mainWindow)
+{
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    SZGrid = new SampleGrid(rowCount, this);
+    SZGrid->setObjectName(QStringLiteral("SZGrid"));
+    SZGrid->setToolTip(QStringLiteral("雙擊退出全屏顯示"));
+    SZGrid->WriteHeader();
+    layout->addWidget(SZGrid);
+    connect(SZGrid, &SampleGrid::GridDoubleClicked, this, &QDialog::accept);
+    connect(SZGrid, &SampleGrid::GridRightPressed, this, &TFrmSZ::SZGridMouseDown);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    connect(Timer1, &QTimer::timeout, this, &TFrmSZ::Timer1Timer);
+}
+
+void TFrmSZ::Open(int interval)
+{
+    Timer1->stop();
+    Timer1->setInterval(interval);
+    Timer1->start();
+    setWindowState(Qt::WindowMaximized);
+    open();
+}
+
+void TFrmSZ::Timer1Timer()
+{
+    if (Main.DeviceBusy() || TickInProgress)
+        return;
+    TickInProgress = true;
+    const QByteArray reply = Main.SendCommand(Main.SampleCommand());
+    if (IsSuccessReply(reply)) {
+        Main.ReadBack(200, true);
+        std::array<std::uint8_t, 48> sample{};
+        std::memcpy(sample.data(), Main.ReplyBuffer.data(), sample.size());
+        SZGrid->Re_Order_SZ(SZGrid->ShownRows());
+        SZGrid->viewport()->repaint();
+        Main.ProcessMessages();
+        SZGrid->WriteSample(SZGrid->NewestRow(), sample.data());
+        Main.ProcessMessages();
+    }
+    TickInProgress = false;
+}
+
+void TFrmSZ::SZGridMouseDown()
+{
+    if (Timer1->isActive())
+        Timer1->stop();
+    else
+        Timer1->start();
+}

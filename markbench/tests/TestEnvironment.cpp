@@ -1,0 +1,130 @@
+#include "TestEnvironment.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+
+void PrepareTestFolders()
+{
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"}) {
+        const QString path = qEnvironmentVariable(variable);
+        if (path.isEmpty())
+            continue;
+        QDir().mkpath(path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+}
+// Before the application object exists: Qt looks at these folders early.
+Q_CONSTRUCTOR_FUNCTION(PrepareTestFolders)
+
+void UseNoReader()
+{
+    qputenv("MARKDEV_CH375_LIBRARY", "/nonexistent/libch375.so");
+    qputenv("MARKDEV_COM1", "/nonexistent/com1");
+    qputenv("MARKDEV_COM2", "/nonexistent/com2");
+}
+
+QString OmrsimPath()
+{
+    return QStringLiteral(OMRSIM_PROGRAM);
+}
+
+QString MarkdevPath()
+{
+    return QStringLiteral(MARKDEV_LIBRARY);
+}
+
+bool OmrsimAvailable()
+{
+    return QFile::exists(OmrsimPath());
+}
+
+bool Omrsim::Start(Link link, const QStringList& extraArguments)
+{
+    UseNoReader();
+    const QString serialPath = Folder.filePath(QStringLiteral("com1"));
+    const QString socketPath = Folder.filePath(QStringLiteral("usb.sock"));
+    QStringList arguments;
+    if (link == Link::Serial)
+        arguments << QStringLiteral("--serial") << serialPath;
+    else
+        arguments << QStringLiteral("--usb") << socketPath;
+    arguments << extraArguments;
+    Process.setProcessChannelMode(QProcess::SeparateChannels);
+    Process.start(OmrsimPath(), arguments);
+    if (!Process.waitForStarted(5000)) {
+        Failure = QStringLiteral("omrsim did not start: ") + Process.errorString();
+        return false;
+    }
+    QByteArray output;
+    QDeadlineTimer deadline(10000);
+    while (!output.contains("omrsim: ready")) {
+        if (deadline.hasExpired() || Process.state() != QProcess::Running) {
+            Failure = QStringLiteral("omrsim not ready: ") + QString::fromLocal8Bit(Process.readAllStandardError());
+            return false;
+        }
+        Process.waitForReadyRead(100);
+        output += Process.readAllStandardOutput();
+    }
+    if (link == Link::Serial) {
+        qputenv("MARKDEV_COM1", serialPath.toLocal8Bit());
+    } else {
+        qputenv("MARKDEV_CH375_LIBRARY", CH375SIM_LIBRARY);
+        qputenv("OMRSIM_USB", socketPath.toLocal8Bit());
+    }
+    return true;
+}
+
+void Omrsim::Stop()
+{
+    if (Process.state() == QProcess::NotRunning)
+        return;
+    Process.terminate();
+    if (!Process.waitForFinished(5000)) {
+        Process.kill();
+        Process.waitForFinished(2000);
+    }
+}
+
+Omrsim::~Omrsim()
+{
+    Stop();
+}
+
+RecordingWorkbench::RecordingWorkbench(const QStringList& candidates)
+    : Form(std::make_unique<TForm1>(candidates))
+{
+    Form->Hooks.ShowMessage = [this](const QString& text, const QString& caption, QMessageBox::Icon icon) {
+        Messages.append({text, caption, icon});
+    };
+    Form->Hooks.OpenFile = [this](const QString& path) { OpenedFiles.append(path); };
+    Form->Hooks.EndApplication = [this] { ++EndRequests; };
+    Form->Hooks.CommandSent = [this](const QByteArray& command) { Commands.append(command); };
+}
+
+bool RecordingWorkbench::Start()
+{
+    QSignalSpy started(Form.get(), &TForm1::StartupFinished);
+    Form->show();
+    return started.wait(15000);
+}
+
+QList<QByteArray> RecordingWorkbench::TakeCommands()
+{
+    QList<QByteArray> taken;
+    taken.swap(Commands);
+    return taken;
+}
+
+QByteArray ShortReadBack(int spaces)
+{
+    return "001" + QByteArray(spaces, ' ') + "/";
+}
+
+QByteArray LongReadBack(int spaces)
+{
+    return "r A 001" + QByteArray(spaces, ' ') + "/";
+}

@@ -1,0 +1,79 @@
+// Shared pieces of the markbench tests: the private folders each test runs
+// in, the virtual reader, and a main window whose messages and requests are
+// recorded instead of shown.
+#pragma once
+
+#include "TForm1.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMessageBox>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// Creates the folders that XDG_CONFIG_HOME, XDG_RUNTIME_DIR and
+// XDG_CACHE_HOME name, so that a test never touches the user's own. Runs by
+// itself when a program linked with this code starts.
+void PrepareTestFolders();
+
+// Points markdev at no reader at all: no USB library, no serial ports.
+void UseNoReader();
+
+// One virtual reader on its own pseudo-terminal (and socket, for USB),
+// ended when the object goes.
+class Omrsim {
+public:
+    enum class Link { Serial, Usb };
+    // Starts omrsim and points markdev at it; false when it did not start
+    // (Error() says why).
+    bool Start(Link link, const QStringList& extraArguments = {});
+    QString Error() const { return Failure; }
+    void Stop();
+    ~Omrsim();
+
+private:
+    QTemporaryDir Folder;
+    QProcess Process;
+    QString Failure;
+};
+
+bool OmrsimAvailable();
+QString OmrsimPath();
+QString MarkdevPath();
+
+struct RecordedMessage {
+    QString Text;
+    QString Caption;
+    QMessageBox::Icon Icon;
+};
+
+// A main window bound to the given library candidates, recording what it
+// shows and asks for.
+class RecordingWorkbench {
+public:
+    explicit RecordingWorkbench(const QStringList& candidates = {MarkdevPath()});
+    // Shows the window and waits until start-up has run.
+    bool Start();
+
+    std::unique_ptr<TForm1> Form;
+    QList<RecordedMessage> Messages;
+    QList<QByteArray> Commands;
+    QStringList OpenedFiles;
+    int EndRequests = 0;
+
+    template <typename T>
+    T* Find(const char* name) const
+    {
+        return Form->findChild<T*>(QString::fromLatin1(name));
+    }
+    // Commands sent since the last call.
+    QList<QByteArray> TakeCommands();
+};
+
+// "001" or "r A 001", n spaces and "/": the read-back texts.
+QByteArray ShortReadBack(int spaces);
+QByteArray LongReadBack(int spaces);

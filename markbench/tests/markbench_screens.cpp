@@ -1,0 +1,71 @@
+// Writes a PNG of each built page of the workbench, and of the full-screen
+// view, into the folder given as the argument. Run it with markdev pointed
+// at a reader (scripts/screenshots starts a virtual one); message boxes are
+// printed on standard error instead of shown.
+#include "SampleGrid.h"
+#include "TFrmSZ.h"
+#include "TestEnvironment.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    if (application.arguments().size() != 2) {
+        std::fprintf(stderr, "usage: markbench_screens <output folder>\n");
+        return 2;
+    }
+    const QDir output(application.arguments().at(1));
+    QDir().mkpath(output.path());
+
+    RecordingWorkbench bench(DefaultMarkdevCandidates() << MarkdevPath());
+    bench.Form->Hooks.ShowMessage = [](const QString& text, const QString& caption, QMessageBox::Icon) {
+        std::fprintf(stderr, "message: %s (%s)\n", qPrintable(text), qPrintable(caption));
+    };
+    if (!bench.Start())
+        return 1;
+    auto save = [&](QWidget* widget, const QString& name) {
+        const QString path = output.filePath(name);
+        if (!widget->grab().save(path)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return false;
+        }
+        std::printf("%s\n", qPrintable(path));
+        return true;
+    };
+
+    auto* pages = bench.Find<QTabWidget>("RzPageControl1");
+    pages->setCurrentIndex(0);
+    bench.Find<QPushButton>("RzButton1")->click();
+    QTest::qWait(200);
+    if (!save(bench.Form.get(), QStringLiteral("page0-calibration.png")))
+        return 1;
+
+    pages->setCurrentIndex(1);
+    bench.Find<QPushButton>("CJszButten")->click();
+    QTest::qWait(2500);
+    if (!save(bench.Form.get(), QStringLiteral("page1-acquisition.png")))
+        return 1;
+
+    if (bench.Form->SZTimer->isActive()) {
+        QTest::mouseDClick(bench.Find<SampleGrid>("SZGrid")->viewport(), Qt::LeftButton);
+        if (auto* fullScreen = bench.Form->findChild<TFrmSZ*>()) {
+            QTest::qWait(2500);
+            save(fullScreen, QStringLiteral("fullscreen-acquisition.png"));
+            fullScreen->accept();
+            QTest::qWait(100);
+        }
+    }
+    pages->setCurrentIndex(5);
+    save(bench.Form.get(), QStringLiteral("page5-link-test.png"));
+    pages->setCurrentIndex(7);
+    save(bench.Form.get(), QStringLiteral("page7-firmware.png"));
+    return 0;
+}

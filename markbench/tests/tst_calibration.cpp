@@ -1,0 +1,225 @@
+// Calibration, motor and temperature operations of the first page against
+// the virtual reader: the command texts sent and what the page shows.
+#include "CalibrationBar.h"
+#include "ReplyText.h"
+#include "Temperature.h"
+#include "TestEnvironment.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLibrary>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include <array>
+
+namespace {
+// Reads a reader setting straight through markdev, as the reference the
+// page's display is checked against.
+QByteArray ReadReference(const QByteArray& command, int length)
+{
+    QLibrary library(MarkdevPath());
+    auto send = reinterpret_cast<void (*)(const char*)>(library.resolve("OmrS"));
+    auto fetch = reinterpret_cast<void (*)(char*)>(library.resolve("OmrG"));
+    if (!send || !fetch)
+        return {};
+    std::array<char, 1024> reply{};
+    send(command.constData());
+    fetch(reply.data());
+    if (!IsSuccessReply(ReplyTextOf(reply.data(), reply.size())))
+        return {};
+    send(ShortReadBack(100).constData());
+    fetch(reply.data());
+    return QByteArray(reply.data(), length);
+}
+
+void VerifyBar(RecordingWorkbench& bench, int number, int high, int low)
+{
+    auto* bar = bench.Find<QFrame>(qPrintable(QStringLiteral("Shape%1").arg(number)));
+    QVERIFY(bar);
+    const BarGeometry expected = BarFor(high, low);
+    QCOMPARE(bar->y(), expected.Top);
+    QCOMPARE(bar->height(), expected.Height);
+    QCOMPARE(bar->toolTip(), CalibrationHint(high, low));
+}
+
+std::uint8_t At(const QByteArray& bytes, int index)
+{
+    return static_cast<std::uint8_t>(bytes[index]);
+}
+}  // namespace
+
+class CalibrationTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void readCalibration();
+    void calibrateAllAndSave();
+    void calibrateDoubleSheetAndSave();
+    void motorParameters();
+    void temperatureAlarm();
+    void readerOff();
+
+private:
+    std::unique_ptr<Omrsim> Reader;
+    std::unique_ptr<RecordingWorkbench> Bench;
+};
+
+void CalibrationTest::init()
+{
+    const bool needsReader = QByteArray(QTest::currentTestFunction()) != "readerOff";
+    if (needsReader) {
+        if (!OmrsimAvailable())
+            QSKIP("omrsim is not built");
+        Reader = std::make_unique<Omrsim>();
+        QVERIFY2(Reader->Start(Omrsim::Link::Serial), qPrintable(Reader->Error()));
+    } else {
+        UseNoReader();
+    }
+    Bench = std::make_unique<RecordingWorkbench>();
+    QVERIFY(Bench->Start());
+    Bench->TakeCommands();
+    if (needsReader)
+        QVERIFY(Bench->Messages.isEmpty());
+}
+
+void CalibrationTest::cleanup()
+{
+    Bench.reset();
+    Reader.reset();
+}
+
+void CalibrationTest::readCalibration()
+{
+    QTest::mouseClick(Bench->Find<QPushButton>("RzButton1"), Qt::LeftButton);
+    QCOMPARE(Bench->TakeCommands(), (QList<QByteArray>{"R m/", "R gcv/", ShortReadBack(100)}));
+    QVERIFY(Bench->Messages.isEmpty());
+    const QByteArray pairs = ReadReference("R gcv/", 96);
+    QCOMPARE(pairs.size(), 96);
+    for (int i = 0; i < 48; ++i)
+        VerifyBar(*Bench, i + 1, At(pairs, 2 * i + 1), At(pairs, 2 * i));
+}
+
+void CalibrationTest::calibrateAllAndSave()
+{
+    auto* save = Bench->Find<QPushButton>("RzButton3");
+    QVERIFY(!save->isEnabled());
+    QTest::mouseClick(Bench->Find<QPushButton>("RzButton2"), Qt::LeftButton);
+    QCOMPARE(Bench->TakeCommands(),
+             (QList<QByteArray>{"R m/", "R scv/", "R m/", "R gcv/", ShortReadBack(100)}));
+    QVERIFY(Bench->Messages.isEmpty());
+    QVERIFY(save->isEnabled());
+    const QByteArray pairs = ReadReference("R gcv/", 96);
+    for (int i = 0; i < 48; ++i)
+        VerifyBar(*Bench, i + 1, At(pairs, 2 * i + 1), At(pairs, 2 * i));
+
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(Bench->TakeCommands(), (QList<QByteArray>{"R m/", "R cvs/"}));
+    QVERIFY(!save->isEnabled());
+    QVERIFY(Bench->Messages.isEmpty());
+}
+
+void CalibrationTest::calibrateDoubleSheetAndSave()
+{
+    // Bars set by an earlier read must fall back to zero, all but D.
+    QTest::mouseClick(Bench->Find<QPushButton>("RzButton1"), Qt::LeftButton);
+    Bench->TakeCommands();
+    auto* save = Bench->Find<QPushButton>("RzButton5");
+    QVERIFY(!save->isEnabled());
+
+    QTest::mouseClick(Bench->Find<QPushButton>("RzButton4"), Qt::LeftButton);
+    QCOMPARE(Bench->TakeCommands(),
+             (QList<QByteArray>{"R m/", "R sdv/", "R m/", "R gcv/", ShortReadBack(100)}));
+    QVERIFY(Bench->Messages.isEmpty());
+    QVERIFY(save->isEnabled());
+    const QByteArray pairs = ReadReference("R gcv/", 96);
+    for (int number = 1; number <= 48; ++number) {
+        if (number == 47)
+            VerifyBar(*Bench, 47, At(pairs, 93), At(pairs, 92));
+        else
+            VerifyBar(*Bench, number, 0, 0);
+    }
+
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(Bench->TakeCommands(), (QList<QByteArray>{"R m/", "R cvs/"}));
+    QVERIFY(!save->isEnabled());
+}
+
+void CalibrationTest::motorParameters()
+{
+    auto* forward = Bench->Find<QSpinBox>("RzSpinEdit1");
+    auto* reverse = Bench->Find<QSpinBox>("RzSpinEdit3");
+    QVERIFY(!forward->isEnabled());
+
+    // The reverse time typed by hand is sent as typed, padded.
+    reverse->selectAll();
+    QTest::keyClicks(reverse, QStringLiteral("9"));
+    QTest::mouseClick(Bench->Find<QPushButton>("RzButton7"), Qt::LeftButton);
+    QCOMPARE(Bench->TakeCommands(), (QList<QByteArray>{"R m/", "W smv 065 009/"}));
+    QCOMPARE(Bench->Messages.size(), 1);
+    QCOMPARE(Bench->Messages.takeFirst().Text, QStringLiteral("保存成功!"));
+
+    reverse->setValue(45);
+    QTest::mouseClick(Bench->Find<QPushButton>("RzButton7"), Qt::LeftButton);
+    QCOMPARE(Bench->TakeCommands(), (QList<QByteArray>{"R m/", "W smv 065 045/"}));
+    Bench->Messages.clear();
+
+    forward->setValue(10);
+    reverse->setValue(10);
+    QTest::mouseClick(Bench->Find<QPushButton>("RzButton6"), Qt::LeftButton);
+    QCOMPARE(Bench->TakeCommands(), (QList<QByteArray>{"R m/", "R gmv/", ShortReadBack(100)}));
+    QVERIFY(Bench->Messages.isEmpty());
+    const QByteArray stored = ReadReference("R gmv/", 2);
+    QCOMPARE(stored.size(), 2);
+    QCOMPARE(At(stored, 1), std::uint8_t{45});
+    QCOMPARE(forward->value(), qBound(10, int{At(stored, 0)}, 255));
+    QCOMPARE(reverse->value(), 45);
+}
+
+void CalibrationTest::temperatureAlarm()
+{
+    auto* allow = Bench->Find<QCheckBox>("RzCheckBox3");
+    auto* threshold = Bench->Find<QSpinBox>("RzSpinEdit6");
+    QVERIFY(!threshold->isEnabled());
+    threshold->setValue(5);
+
+    // Unchecked: the bare command, whatever the threshold holds.
+    QTest::mouseClick(Bench->Find<QPushButton>("RzButton39"), Qt::LeftButton);
+    QCOMPARE(Bench->TakeCommands(), (QList<QByteArray>{"R m/", "W stv/"}));
+
+    QTest::mouseClick(allow, Qt::LeftButton);
+    QVERIFY(threshold->isEnabled());
+    QTest::mouseClick(Bench->Find<QPushButton>("RzButton39"), Qt::LeftButton);
+    QCOMPARE(Bench->TakeCommands(), (QList<QByteArray>{"R m/", "W stv 05/"}));
+    QVERIFY(Bench->Messages.isEmpty());
+    QTest::mouseClick(allow, Qt::LeftButton);
+    QVERIFY(!threshold->isEnabled());
+
+    QTest::mouseClick(Bench->Find<QPushButton>("RzButton40"), Qt::LeftButton);
+    QCOMPARE(Bench->TakeCommands(), (QList<QByteArray>{"R m/", "R gtv/", ShortReadBack(100)}));
+    QVERIFY(Bench->Messages.isEmpty());
+    // The reader's temperature drifts: the bytes to compare with are the
+    // ones this read fetched.
+    const QByteArray temperature(Bench->Form->ReplyBuffer.data(), 2);
+    QCOMPARE(Bench->Find<QLineEdit>("Edit4")->text(), ShowTemperature(At(temperature, 0), At(temperature, 1)));
+}
+
+void CalibrationTest::readerOff()
+{
+    // Start-up warned once already; every operation warns and does nothing else.
+    Bench->Messages.clear();
+    for (const char* name : {"RzButton1", "RzButton2", "RzButton4", "RzButton6", "RzButton7", "RzButton39", "RzButton40"}) {
+        QTest::mouseClick(Bench->Find<QPushButton>(name), Qt::LeftButton);
+        QCOMPARE(Bench->TakeCommands(), QList<QByteArray>{"R m/"});
+        QCOMPARE(Bench->Messages.size(), 1);
+        QCOMPARE(Bench->Messages.takeFirst().Text, QStringLiteral("通訊錯 未聯機。  檢查電源線與數據線！"));
+    }
+    QCOMPARE(Bench->Find<QFrame>("Shape1")->height(), 0);
+    QCOMPARE(Bench->Find<QLineEdit>("Edit4")->text(), QStringLiteral("26"));
+}
+
+QTEST_MAIN(CalibrationTest)
+#include "tst_calibration.moc"

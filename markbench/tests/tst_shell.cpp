@@ -1,0 +1,212 @@
+// Start-up, binding, identity and the buttons it enables, page change,
+// closing and the single instance. Each function runs in a process of its
+// own (see CMakeLists.txt): markdev keeps its connection for the process.
+#include "Settings.h"
+#include "TestEnvironment.h"
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+class ShellTest : public QObject {
+    Q_OBJECT
+private slots:
+    void identityAndButtons_data();
+    void identityAndButtons();
+    void readerOffAtStartup();
+    void libraryMissing_data();
+    void libraryMissing();
+    void pageChangeStopsAcquisition();
+    void closing_data();
+    void closing();
+    void secondInstanceEndsSilently();
+};
+
+void ShellTest::identityAndButtons_data()
+{
+    QTest::addColumn<bool>("usb");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QStringList>("enabledLinkTests");
+    QTest::addColumn<bool>("firmwareEnabled");
+    QTest::newRow("U") << true << "OMR48-T1-U" << QStringList{"RzButton36"} << true;
+    QTest::newRow("C") << false << "OMR48-T1-C" << QStringList{"RzButton35"} << false;
+    QTest::newRow("N") << false << "OMR48-T1-N" << QStringList{"RzButton37"} << false;
+    QTest::newRow("other") << false << "OMR48-T1-X" << QStringList{} << false;
+}
+
+void ShellTest::identityAndButtons()
+{
+    QFETCH(bool, usb);
+    QFETCH(QString, model);
+    QFETCH(QStringList, enabledLinkTests);
+    QFETCH(bool, firmwareEnabled);
+    if (!OmrsimAvailable())
+        QSKIP("omrsim is not built");
+    Omrsim reader;
+    QVERIFY2(reader.Start(usb ? Omrsim::Link::Usb : Omrsim::Link::Serial, {"--model", model}),
+             qPrintable(reader.Error()));
+
+    RecordingWorkbench bench;
+    QVERIFY(bench.Start());
+    QVERIFY(bench.Messages.isEmpty());
+    QCOMPARE(bench.Find<QLineEdit>("Edit1")->text(), model);
+    bool isNumber = false;
+    bench.Find<QLineEdit>("Edit10")->text().toUInt(&isNumber);
+    QVERIFY(isNumber);
+    QVERIFY(!bench.Find<QLineEdit>("Edit2")->text().isEmpty());
+    QVERIFY(!bench.Form->OemText().isEmpty());
+    for (const char* name : {"RzButton35", "RzButton36", "RzButton37"})
+        QCOMPARE(bench.Find<QPushButton>(name)->isEnabled(), enabledLinkTests.contains(QLatin1String(name)));
+    QCOMPARE(bench.Find<QPushButton>("RzButton11")->isEnabled(), firmwareEnabled);
+    QCOMPARE(bench.Find<QPushButton>("RzButton12")->isEnabled(), firmwareEnabled);
+
+    const QList<QByteArray> expected{"R m/", "v/",    LongReadBack(100), "R sn/", LongReadBack(100),
+                                     "R fv/", LongReadBack(100), "ROEM/", LongReadBack(200)};
+    QCOMPARE(bench.TakeCommands(), expected);
+}
+
+void ShellTest::readerOffAtStartup()
+{
+    UseNoReader();
+    RecordingWorkbench bench;
+    QVERIFY(bench.Start());
+    QCOMPARE(bench.Messages.size(), 1);
+    QCOMPARE(bench.Messages[0].Text, QStringLiteral("通訊錯 未聯機。  檢查電源線與數據線！"));
+    QCOMPARE(bench.Messages[0].Caption, QStringLiteral("提示"));
+    QCOMPARE(bench.Messages[0].Icon, QMessageBox::Warning);
+    QCOMPARE(bench.TakeCommands(), QList<QByteArray>{"R m/"});
+    for (const char* name : {"Edit1", "Edit2", "Edit10"})
+        QVERIFY(bench.Find<QLineEdit>(name)->text().isEmpty());
+    for (const char* name : {"RzButton35", "RzButton36", "RzButton37"})
+        QVERIFY(!bench.Find<QPushButton>(name)->isEnabled());
+    QVERIFY(bench.Find<QPushButton>("RzButton11")->isEnabled());
+    QVERIFY(bench.Find<QPushButton>("RzButton12")->isEnabled());
+    QCOMPARE(bench.EndRequests, 0);
+}
+
+void ShellTest::libraryMissing_data()
+{
+    QTest::addColumn<QStringList>("candidates");
+    QTest::newRow("no such file") << QStringList{"/nonexistent/libmarkdev.so"};
+    // A library that loads but has neither OmrS nor OmrG.
+    QTest::newRow("without entry points") << QStringList{"libm.so.6"};
+}
+
+void ShellTest::libraryMissing()
+{
+    QFETCH(QStringList, candidates);
+    RecordingWorkbench bench(candidates);
+    QVERIFY(bench.Start());
+    QVERIFY(!bench.Form->LibraryBound());
+    QCOMPARE(bench.Messages.size(), 1);
+    QCOMPARE(bench.Messages[0].Text, QStringLiteral("系統錯誤: 239 !"));
+    QCOMPARE(bench.Messages[0].Caption, QStringLiteral("提示"));
+    QCOMPARE(bench.Messages[0].Icon, QMessageBox::Critical);
+    QCOMPARE(bench.EndRequests, 1);
+    QVERIFY(bench.Commands.isEmpty());
+    // The rest of start-up still ran.
+    auto* grid = bench.Form->findChild<QWidget*>(QStringLiteral("SZGrid"));
+    QVERIFY(grid);
+}
+
+void ShellTest::pageChangeStopsAcquisition()
+{
+    if (!OmrsimAvailable())
+        QSKIP("omrsim is not built");
+    Omrsim reader;
+    QVERIFY2(reader.Start(Omrsim::Link::Serial), qPrintable(reader.Error()));
+    RecordingWorkbench bench;
+    QVERIFY(bench.Start());
+    auto* pages = bench.Find<QTabWidget>("RzPageControl1");
+    auto* start = bench.Find<QPushButton>("CJszButten");
+
+    pages->setCurrentIndex(1);
+    QCOMPARE(bench.Form->focusWidget(), start);
+    QTest::mouseClick(start, Qt::LeftButton);
+    QVERIFY(bench.Form->SZTimer->isActive());
+    QCOMPARE(start->text(), QStringLiteral("停止採集"));
+
+    pages->setCurrentIndex(0);
+    QVERIFY(!bench.Form->SZTimer->isActive());
+    QCOMPARE(start->text(), QStringLiteral("開始採集"));
+    pages->setCurrentIndex(1);
+    QTest::qWait(300);
+    QVERIFY(!bench.Form->SZTimer->isActive());
+}
+
+void ShellTest::closing_data()
+{
+    QTest::addColumn<bool>("writeKey");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("path") << true << "/tmp/after-close.txt";
+    QTest::newRow("empty") << true << "";
+    QTest::newRow("missing") << false << "";
+}
+
+void ShellTest::closing()
+{
+    QFETCH(bool, writeKey);
+    QFETCH(QString, value);
+    QFile::remove(SettingsFilePath());
+    if (writeKey) {
+        QSettings settings(SettingsFilePath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Rigtest/file"), value);
+    }
+    UseNoReader();
+    RecordingWorkbench bench;
+    QVERIFY(bench.Start());
+    QString valueWhenOpened = QStringLiteral("not opened");
+    bench.Form->Hooks.OpenFile = [&](const QString& path) {
+        bench.OpenedFiles.append(path);
+        valueWhenOpened = ReadINI(QStringLiteral("Rigtest"), QStringLiteral("file"), QStringLiteral("missing"));
+    };
+    bench.Form->close();
+
+    QCOMPARE(bench.EndRequests, 1);
+    if (value.isEmpty()) {
+        QVERIFY(bench.OpenedFiles.isEmpty());
+    } else {
+        QCOMPARE(bench.OpenedFiles, QStringList{value});
+        QCOMPARE(valueWhenOpened, QString());  // emptied before the file was opened
+    }
+    QSettings settings(SettingsFilePath(), QSettings::IniFormat);
+    QCOMPARE(settings.contains(QStringLiteral("Rigtest/file")), writeKey);
+}
+
+void ShellTest::secondInstanceEndsSilently()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MARKDEV_COM1"), QStringLiteral("/nonexistent/com1"));
+    environment.insert(QStringLiteral("MARKDEV_COM2"), QStringLiteral("/nonexistent/com2"));
+    environment.insert(QStringLiteral("MARKDEV_CH375_LIBRARY"), QStringLiteral("/nonexistent/ch375.so"));
+    const QString lock = QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).filePath("irgendwaseinmaliges.lock");
+    QFile::remove(lock);  // left by an earlier run
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    first.start(QStringLiteral(MARKBENCH_PROGRAM), {});
+    QVERIFY(first.waitForStarted());
+    // The lock file names the process that holds it.
+    auto holder = [&lock] {
+        QFile file(lock);
+        return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed().toLongLong() : 0;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(holder(), first.processId(), 10000);
+
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(QStringLiteral(MARKBENCH_PROGRAM), {});
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+
+    first.kill();
+    first.waitForFinished();
+}
+
+QTEST_MAIN(ShellTest)
+#include "tst_shell.moc"
