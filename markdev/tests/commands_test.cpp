@@ -142,7 +142,7 @@ TEST_F(CommandsTest, DispatchTakesTheFirstMatchingPrefix) {
 TEST_F(CommandsTest, UnknownTextSendsNothingAndKeepsTheStatus) {
   for (const char* text : {"Z/", "r/", "R x/", "S/", "W/"}) {
     SCOPED_TRACE(text);
-    lib.statusText = "U";
+    lib.statusText.assign(1, 'U');  // assign(): GCC 12 misreads operator= here at -O2
     run(text);
     EXPECT_TRUE(t.sent.empty());
     EXPECT_EQ(lib.statusText, "U");
