@@ -53,7 +53,9 @@ Reply SensorsSecondary(ReaderModel& m, Args) { return Reply::Data(SensorSample(m
 
 Reply GrayRead(ReaderModel& m, Args) {
   m.mutable_state().motor_running = true;
-  return Reply::Data({m.ReadSheet(false)});
+  const uint8_t status = m.ReadSheet(false);
+  m.mutable_state().card_text_ready = false;  // the text belongs to card reads (70) only
+  return Reply::Data({status});
 }
 
 Reply GrayLineCount(ReaderModel& m, Args) {

@@ -1,6 +1,7 @@
 #include "pty_endpoint.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,6 +12,12 @@
 namespace omrsim {
 
 namespace {
+
+// The pty moves written bytes to the slave side asynchronously, so an empty
+// slave queue only means "read by the host" some time after the write.
+constexpr int64_t kDropSettleUs = 50'000;
+constexpr int64_t kDropGraceUs = 500'000;
+constexpr int64_t kDropRecheckUs = 5'000;
 
 bool MakeRaw(int fd) {
   termios tio{};
@@ -94,6 +101,7 @@ void PtyEndpoint::Shutdown() {
     }
   }
   redial_at_us_.reset();
+  drop_requested_at_us_.reset();
 }
 
 void PtyEndpoint::CollectPoll(std::vector<PollSlot>& slots) {
@@ -136,18 +144,32 @@ void PtyEndpoint::Tick(int64_t now_us) {
   }
   Flush();
   // Drop only after the frame that reached the count has left this line.
-  if (!wrote_since_drop_check_ || !write_buffer_.empty() || service_.OutputPending()) return;
-  wrote_since_drop_check_ = false;
-  if (faults_.TakeDropRequest()) {
+  if (wrote_since_drop_check_ && write_buffer_.empty() && !service_.OutputPending()) {
+    wrote_since_drop_check_ = false;
+    if (faults_.TakeDropRequest()) drop_requested_at_us_ = now_us;
+  }
+  if (!drop_requested_at_us_) return;
+  const int64_t waited = now_us - *drop_requested_at_us_;
+  if ((waited >= kDropSettleUs && HostHasRead()) || waited > kDropGraceUs) {
     log_.Note("fault: serial line dropped");
     Shutdown();
     redial_at_us_ = now_us + static_cast<int64_t>(redial_ms_) * 1000;
+  } else {
+    next_drop_check_us_ = now_us + kDropRecheckUs;
   }
+}
+
+bool PtyEndpoint::HostHasRead() const {
+  int unread = 0;
+  return slave_keepalive_ < 0 || ioctl(slave_keepalive_, TIOCINQ, &unread) != 0 || unread == 0;
 }
 
 std::optional<int64_t> PtyEndpoint::NextDueUs() const {
   auto due = master_ >= 0 ? service_.NextDueUs() : std::nullopt;
   if (redial_at_us_ && (!due || *redial_at_us_ < *due)) due = redial_at_us_;
+  if (drop_requested_at_us_) {
+    if (!due || next_drop_check_us_ < *due) due = next_drop_check_us_;
+  }
   return due;
 }
 

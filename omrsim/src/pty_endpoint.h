@@ -29,6 +29,7 @@ class PtyEndpoint : public Endpoint {
   void Close();
   void OnReadable(int64_t now_us);
   void Flush();
+  bool HostHasRead() const;
 
   std::string link_path_;
   EventLog& log_;
@@ -42,6 +43,9 @@ class PtyEndpoint : public Endpoint {
   Bytes write_buffer_;
   std::optional<int64_t> redial_at_us_;
   bool wrote_since_drop_check_ = false;
+  // A drop waits until the host has read what was sent (or a grace time ends).
+  std::optional<int64_t> drop_requested_at_us_;
+  int64_t next_drop_check_us_ = 0;
 };
 
 }  // namespace omrsim
