@@ -38,6 +38,7 @@ void Conversation::Emit(const Bytes& clean, std::vector<Bytes>& out) {
   last_sent_ = clean;
   Bytes wire = clean;
   faults_.OnFrameSent(wire);
+  log_.Note("tx " + HexBytes(wire.data(), wire.size(), kMaxFrameBytes));
   if (wire != clean) log_.Note("fault: frame sent with a damaged check byte");
   out.push_back(std::move(wire));
 }
@@ -53,6 +54,12 @@ void Conversation::DropPendingReply(const char* why) {
 
 std::vector<Bytes> Conversation::OnFrame(const ReceivedFrame& received) {
   std::vector<Bytes> out;
+  if (auto wire = EncodeFrame(received.frame)) {
+    // A damaged frame is shown without its check byte, which was not kept.
+    const std::size_t shown = received.check_ok ? wire->size() : wire->size() - 1;
+    log_.Note(std::string("rx ") + HexBytes(wire->data(), shown, kMaxFrameBytes) +
+              (received.check_ok ? "" : " ?? (check byte wrong)"));
+  }
   switch (faults_.OnFrameReceived()) {
     case Faults::Inbound::kIgnore:
       log_.Note("fault: silent, frame ignored");

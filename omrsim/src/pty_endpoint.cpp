@@ -1,7 +1,7 @@
 #include "pty_endpoint.h"
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,11 +13,9 @@ namespace omrsim {
 
 namespace {
 
-// The pty moves written bytes to the slave side asynchronously, so an empty
-// slave queue only means "read by the host" some time after the write.
-constexpr int64_t kDropSettleUs = 50'000;
-constexpr int64_t kDropGraceUs = 500'000;
-constexpr int64_t kDropRecheckUs = 5'000;
+constexpr int64_t kPresenceCheckUs = 5'000;
+// Time the host gets to read the last frame before a line drop.
+constexpr int64_t kDropSettleUs = 100'000;
 
 bool MakeRaw(int fd) {
   termios tio{};
@@ -39,53 +37,99 @@ PtyEndpoint::PtyEndpoint(std::string link_path, ReaderModel& model, Faults& faul
       receiver_(log),
       service_(model, faults, log, LinkKind::kSerial, baud) {}
 
-PtyEndpoint::~PtyEndpoint() { Shutdown(); }
+PtyEndpoint::~PtyEndpoint() {
+  Shutdown();
+  if (inotify_ >= 0) close(inotify_);
+}
 
 bool PtyEndpoint::Open(std::string& error) {
-  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
-    error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
-    Close();
-    return false;
-  }
-  char name[256];
-  if (ptsname_r(master_, name, sizeof name) != 0) {
-    error = "cannot name the pseudo-terminal";
-    Close();
-    return false;
-  }
-  slave_path_ = name;
-  slave_keepalive_ = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (slave_keepalive_ < 0 || !MakeRaw(slave_keepalive_) || !MakeRaw(master_)) {
-    error = std::string("cannot set the pseudo-terminal to raw mode: ") + std::strerror(errno);
-    Close();
-    return false;
-  }
   struct stat st {};
-  if (lstat(link_path_.c_str(), &st) == 0) {
-    if (!S_ISLNK(st.st_mode)) {
-      error = link_path_ + " exists and is not a symlink";
-      Close();
-      return false;
-    }
-    unlink(link_path_.c_str());
-  }
-  if (symlink(name, link_path_.c_str()) != 0) {
-    error = "cannot create " + link_path_ + ": " + std::strerror(errno);
-    Close();
+  if (lstat(link_path_.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+    error = link_path_ + " exists and is not a symlink";
     return false;
   }
+  return Renew(error);
+}
+
+bool PtyEndpoint::Renew(std::string& error) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  char name[256];
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0) {
+    error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
+    if (master >= 0) close(master);
+    return false;
+  }
+  // Raw mode on both sides; the slave keeps its settings while the master lives.
+  const int slave = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const bool raw = slave >= 0 && MakeRaw(slave) && MakeRaw(master);
+  if (slave >= 0) close(slave);
+  if (!raw) {
+    error = std::string("cannot set the pseudo-terminal to raw mode: ") + std::strerror(errno);
+    close(master);
+    return false;
+  }
+  // Point the link at the new pty in one step, so a host never finds it missing.
+  const std::string temporary = link_path_ + ".omrsim-new";
+  unlink(temporary.c_str());
+  if (symlink(name, temporary.c_str()) != 0 || rename(temporary.c_str(), link_path_.c_str()) != 0) {
+    error = "cannot create " + link_path_ + ": " + std::strerror(errno);
+    unlink(temporary.c_str());
+    close(master);
+    return false;
+  }
+  Close();
+  master_ = master;
+  slave_path_ = name;
+  WatchSlave();
   receiver_.Reset();
   service_.Reset();
   write_buffer_.clear();
+  host_away_ = false;
+  host_seen_ = false;
   log_.Note("serial line " + link_path_ + " -> " + slave_path_);
   return true;
 }
 
 void PtyEndpoint::Close() {
   if (master_ >= 0) close(master_);
-  if (slave_keepalive_ >= 0) close(slave_keepalive_);
-  master_ = slave_keepalive_ = -1;
+  master_ = -1;
+  if (inotify_ >= 0 && watch_ >= 0) inotify_rm_watch(inotify_, watch_);
+  watch_ = -1;
+}
+
+void PtyEndpoint::WatchSlave() {
+  if (inotify_ < 0) inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (inotify_ >= 0) watch_ = inotify_add_watch(inotify_, slave_path_.c_str(), IN_OPEN | IN_CLOSE);
+}
+
+void PtyEndpoint::OnSlaveEvents(int64_t now_us) {
+  alignas(inotify_event) char buffer[4096];
+  bool opened = false, closed = false;
+  ssize_t n;
+  while ((n = read(inotify_, buffer, sizeof buffer)) > 0) {
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if (event->wd == watch_) {
+        opened |= (event->mask & IN_OPEN) != 0;
+        closed |= (event->mask & IN_CLOSE) != 0;
+      }
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  if (master_ < 0) return;
+  if (opened) {
+    host_seen_ = true;
+    if (host_away_) log_.Note("serial host opened the port");
+    host_away_ = false;
+  }
+  if (closed) {
+    // Still open by someone? The master hangs up only when nobody is left.
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, 0) > 0 && (p.revents & POLLHUP)) {
+      if (p.revents & POLLIN) OnReadable(now_us);
+      HostLeft(now_us);
+    }
+  }
 }
 
 void PtyEndpoint::Shutdown() {
@@ -101,22 +145,48 @@ void PtyEndpoint::Shutdown() {
     }
   }
   redial_at_us_.reset();
-  drop_requested_at_us_.reset();
+  drop_at_us_.reset();
 }
 
 void PtyEndpoint::CollectPoll(std::vector<PollSlot>& slots) {
-  if (master_ < 0) return;
+  if (inotify_ >= 0 && watch_ >= 0)
+    slots.push_back(PollSlot{inotify_, POLLIN, [this](short, int64_t now_us) { OnSlaveEvents(now_us); }});
+  if (master_ < 0 || host_away_) return;
   const short events = static_cast<short>(POLLIN | (write_buffer_.empty() ? 0 : POLLOUT));
-  slots.push_back(PollSlot{master_, events, [this](short revents, int64_t now_us) {
-                             if (revents & POLLIN) OnReadable(now_us);
-                             if (revents & POLLOUT) Flush();
-                           }});
+  slots.push_back(PollSlot{master_, events, [this](short revents, int64_t now_us) { OnReady(revents, now_us); }});
+}
+
+void PtyEndpoint::OnReady(short revents, int64_t now_us) {
+  if (revents & POLLIN) OnReadable(now_us);
+  if (master_ < 0) return;
+  if (revents & POLLHUP) {
+    HostLeft(now_us);
+    return;
+  }
+  if (revents & POLLOUT) Flush();
+}
+
+void PtyEndpoint::HostLeft(int64_t now_us) {
+  if (host_seen_) {
+    // A host that opened the slave exclusively leaves that mark on it for as
+    // long as the pty exists; the next host gets a fresh pty.
+    log_.Note("serial host closed the port");
+    std::string error;
+    if (!Renew(error)) log_.Note("cannot renew the serial line: " + error);
+  }
+  host_away_ = true;
+  next_presence_check_us_ = now_us + kPresenceCheckUs;
+  // Whatever was under way on the line is gone with the host.
+  receiver_.Reset();
+  service_.Reset();
+  write_buffer_.clear();
 }
 
 void PtyEndpoint::OnReadable(int64_t now_us) {
   uint8_t buffer[4096];
   const ssize_t n = read(master_, buffer, sizeof buffer);
-  if (n <= 0) return;  // EAGAIN, or EIO while no side holds the slave
+  if (n <= 0) return;  // EAGAIN, or EIO while no host holds the slave
+  host_seen_ = true;
   for (ssize_t i = 0; i < n; ++i) {
     const int64_t arrived = service_.pacer().InboundByte(now_us);
     if (auto frame = receiver_.Feed(buffer[i])) service_.FrameArrived(std::move(*frame), arrived);
@@ -138,6 +208,17 @@ void PtyEndpoint::Tick(int64_t now_us) {
     if (!Open(error)) log_.Note("redial failed: " + error);
   }
   if (master_ < 0) return;
+  if (host_away_ && now_us >= next_presence_check_us_) {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, 0) >= 0 && !(p.revents & POLLHUP)) {
+      host_away_ = false;
+      host_seen_ = true;
+      log_.Note("serial host opened the port");
+      if (p.revents & POLLIN) OnReadable(now_us);
+    } else {
+      next_presence_check_us_ = now_us + kPresenceCheckUs;
+    }
+  }
   for (Bytes& bytes : service_.Tick(now_us)) {
     write_buffer_.insert(write_buffer_.end(), bytes.begin(), bytes.end());
     wrote_since_drop_check_ = true;
@@ -146,30 +227,26 @@ void PtyEndpoint::Tick(int64_t now_us) {
   // Drop only after the frame that reached the count has left this line.
   if (wrote_since_drop_check_ && write_buffer_.empty() && !service_.OutputPending()) {
     wrote_since_drop_check_ = false;
-    if (faults_.TakeDropRequest()) drop_requested_at_us_ = now_us;
+    if (faults_.TakeDropRequest()) drop_at_us_ = now_us + kDropSettleUs;
   }
-  if (!drop_requested_at_us_) return;
-  const int64_t waited = now_us - *drop_requested_at_us_;
-  if ((waited >= kDropSettleUs && HostHasRead()) || waited > kDropGraceUs) {
+  if (drop_at_us_ && now_us >= *drop_at_us_) {
     log_.Note("fault: serial line dropped");
     Shutdown();
     redial_at_us_ = now_us + static_cast<int64_t>(redial_ms_) * 1000;
-  } else {
-    next_drop_check_us_ = now_us + kDropRecheckUs;
   }
-}
-
-bool PtyEndpoint::HostHasRead() const {
-  int unread = 0;
-  return slave_keepalive_ < 0 || ioctl(slave_keepalive_, TIOCINQ, &unread) != 0 || unread == 0;
 }
 
 std::optional<int64_t> PtyEndpoint::NextDueUs() const {
-  auto due = master_ >= 0 ? service_.NextDueUs() : std::nullopt;
-  if (redial_at_us_ && (!due || *redial_at_us_ < *due)) due = redial_at_us_;
-  if (drop_requested_at_us_) {
-    if (!due || next_drop_check_us_ < *due) due = next_drop_check_us_;
+  std::optional<int64_t> due;
+  auto consider = [&due](int64_t t) {
+    if (!due || t < *due) due = t;
+  };
+  if (master_ >= 0) {
+    if (auto service_due = service_.NextDueUs()) consider(*service_due);
+    if (host_away_) consider(next_presence_check_us_);
   }
+  if (redial_at_us_) consider(*redial_at_us_);
+  if (drop_at_us_) consider(*drop_at_us_);
   return due;
 }
 

@@ -1,5 +1,12 @@
 // The serial endpoint: a pseudo-terminal in raw mode whose slave side is
 // reachable through a symlink that the host opens as its serial port.
+//
+// The simulator holds only the master side: a host that opens the port
+// exclusively (TIOCEXCL) must be able to open it again after closing it, and
+// on a pty the exclusive flag lasts as long as the pty exists, so when a host
+// closes the port the endpoint moves the link to a fresh pty. While no host has
+// the slave open the master reports a hang-up; the endpoint then looks again
+// when the slave is opened (inotify, with a few-millisecond check as backup).
 #pragma once
 
 #include <string>
@@ -27,9 +34,14 @@ class PtyEndpoint : public Endpoint {
 
  private:
   void Close();
+  // A new pty behind the same link.
+  bool Renew(std::string& error);
+  void WatchSlave();
+  void OnSlaveEvents(int64_t now_us);
+  void OnReady(short revents, int64_t now_us);
   void OnReadable(int64_t now_us);
+  void HostLeft(int64_t now_us);
   void Flush();
-  bool HostHasRead() const;
 
   std::string link_path_;
   EventLog& log_;
@@ -38,14 +50,16 @@ class PtyEndpoint : public Endpoint {
   SerialLineReceiver receiver_;
   LineService service_;
   int master_ = -1;
-  int slave_keepalive_ = -1;  // keeps the line up while no host has it open
+  int inotify_ = -1;  // opens and closes of the slave, to see a host come and go
+  int watch_ = -1;
   std::string slave_path_;
   Bytes write_buffer_;
+  bool host_away_ = false;        // no host has the slave open
+  bool host_seen_ = false;        // a host has had this pty open
+  int64_t next_presence_check_us_ = 0;
   std::optional<int64_t> redial_at_us_;
   bool wrote_since_drop_check_ = false;
-  // A drop waits until the host has read what was sent (or a grace time ends).
-  std::optional<int64_t> drop_requested_at_us_;
-  int64_t next_drop_check_us_ = 0;
+  std::optional<int64_t> drop_at_us_;  // the line drops once the host had time to read
 };
 
 }  // namespace omrsim
