@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -93,7 +94,9 @@ QWidget* TForm1::BuildCalibrationPage()
         bar->setAutoFillBackground(true);
         QPalette palette = bar->palette();
         palette.setColor(QPalette::Window, QColor(0, 0, 160));
+        palette.setColor(QPalette::WindowText, QColor(150, 170, 255));
         bar->setPalette(palette);
+        bar->setFrameStyle(QFrame::Box | QFrame::Plain);
         bar->setGeometry(BarLeft(number), BarScaleTop, BarWidth, 0);
         Shapes[number - 1] = bar;
     }
@@ -101,11 +104,15 @@ QWidget* TForm1::BuildCalibrationPage()
         channels,
         QStringLiteral(" D  S  01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 "
                        "29 30 31 32 33 34 35 36 37 38 39 40 41 42 43 44 45 46"),
-        QRect(16, 176, 740, 16));
+        QRect(14, 176, 740, 16));
     channelNames->setObjectName(QStringLiteral("Label3"));
+    // Five pixels per character, so that each name stands under its bar
+    // (bars are 15 pixels apart).
     QFont small = channelNames->font();
     small.setFamily(QStringLiteral("monospace"));
+    small.setStyleHint(QFont::Monospace);
     small.setPixelSize(9);
+    small.setLetterSpacing(QFont::AbsoluteSpacing, 5.0 - QFontMetricsF(small).horizontalAdvance(QChar('0')));
     channelNames->setFont(small);
 
     auto* readAll = MakeButton(channels, "RzButton1", QStringLiteral("讀取各路標定值"), QRect(16, 210, 130, 30));

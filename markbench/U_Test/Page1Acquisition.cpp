@@ -190,7 +190,7 @@ void TForm1::SZGridDblClick()
     auto* fullScreen = new TFrmSZ(*this, FullScreenRowCount(screenHeight));
     fullScreen->setObjectName(QStringLiteral("FrmSZ"));
     connect(fullScreen, &QDialog::finished, this, [this, fullScreen] {
-        fullScreen->deleteLater();
+        fullScreen->DeleteWhenIdle();
         SZTimer->start();
     });
     fullScreen->Open(SZTimer->interval());

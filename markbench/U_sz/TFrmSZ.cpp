@@ -55,6 +55,24 @@ void TFrmSZ::Timer1Timer()
         Main.ProcessMessages();
     }
     TickInProgress = false;
+    if (DeleteAfterTick)
+        deleteLater();
+}
+
+void TFrmSZ::done(int result)
+{
+    Timer1->stop();
+    QDialog::done(result);
+}
+
+void TFrmSZ::DeleteWhenIdle()
+{
+    // A tick waits for the reader inside a nested event loop, where a
+    // deferred delete could otherwise destroy the window under it.
+    if (TickInProgress)
+        DeleteAfterTick = true;
+    else
+        deleteLater();
 }
 
 void TFrmSZ::SZGridMouseDown()

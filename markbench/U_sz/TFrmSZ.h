@@ -16,16 +16,20 @@ public:
 
     // Shows the window modally, polling at the given interval.
     void Open(int interval);
+    // Destroys the window once no tick of it is under way.
+    void DeleteWhenIdle();
 
     SampleGrid* SZGrid = nullptr;
     QTimer* Timer1 = nullptr;
 
 public slots:
     void Timer1Timer();
+    void done(int result) override;
 
 private:
     void SZGridMouseDown();
 
     TForm1& Main;
     bool TickInProgress = false;
+    bool DeleteAfterTick = false;
 };
