@@ -1,0 +1,172 @@
+// Every row of the command table through markdev to the virtual reader, over
+// the serial line and over USB. Writes are checked by reading the value back.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "e2e_paths.h"
+#include "markdev_session.h"
+#include "virtual_reader.h"
+
+namespace e2e {
+namespace {
+
+constexpr size_t kWindow = 108;  // "r A 001", 100 spaces, "/"
+constexpr const char* kModel = "OMR48-E2E-U";
+
+const std::string kReadBack = "r A 001" + std::string(100, ' ') + "/";
+
+using Check = std::function<void(const Bytes&)>;
+
+Check startsWith(Bytes want) {
+  return [want](const Bytes& got) {
+    ASSERT_GE(got.size(), want.size());
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + static_cast<long>(want.size())), want);
+  };
+}
+Check text(const std::string& want) {
+  Bytes b(want.begin(), want.end());
+  b.push_back(0);
+  return startsWith(b);
+}
+// A NUL-terminated text of printable characters.
+Check someText() {
+  return [](const Bytes& got) {
+    size_t n = 0;
+    while (n < got.size() && got[n] >= 0x20 && got[n] < 0x7F) ++n;
+    EXPECT_GT(n, 0u);
+    ASSERT_LT(n, got.size());
+    EXPECT_EQ(got[n], 0);
+  };
+}
+
+struct Step {
+  std::string text;
+  std::string status;
+  Check check = {};  // run on the read-back window after the command
+};
+
+class CommandTable : public ::testing::TestWithParam<Route> {};
+
+TEST_P(CommandTable, EveryRowReachesTheReader) {
+  const Route route = GetParam();
+  VirtualReader reader(buildPaths(), {"--model", kModel, "--seed", "7"});
+  ASSERT_TRUE(reader.ready()) << reader.stderrText();
+
+  const std::string uploadFile = reader.file("upload.bin");
+  std::ofstream(uploadFile, std::ios::binary) << std::string("file\0for the reader", 19);
+  const std::string formatFile = reader.file("format.txt");
+  std::ofstream(formatFile) << "\"B/\"\r\n\"G 03 02 02 05/\"\r\n\"L 051 23 40/\"\r\n\"M 001 03 21/\"\r\n"
+                               "\"D 01 0123456789/\"\r\n\"D 02 ABCD/\"\r\n\"F 050 13 L S 01 09 D/\"\r\n";
+
+  MarkdevSession session;
+  ASSERT_TRUE(session.start(buildPaths().markdevLibrary, reader.environment(route), reader.file("markdev.err")));
+  auto run = [&session](const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.text);
+      const auto status = session.command(step.text);
+      ASSERT_TRUE(status.has_value()) << "no reply";
+      EXPECT_EQ(*status, step.status);
+      if (step.check) {
+        const auto window = session.readBack(kReadBack, kWindow);
+        ASSERT_TRUE(window.has_value());
+        step.check(*window);
+      }
+    }
+  };
+
+  run({
+      {"R m/", "U"},
+      {"v/", "OK", text(kModel)},
+      {"R fv/", "OK", someText()},
+      {"ROEM/", "OK", someText()},
+      {"R sn/", "OK", startsWith({0x00, 0xBC, 0x61, 0x4E})},
+      {"G apc/", "OK", startsWith({0, 0, 0, 0})},
+      // Vendor lock: closed, a wrong answer is refused.
+      {"W sn 0001E240/", "08"},
+      {"R gpk/", "OK"},
+      {"W spk 00000000/", "08"},
+  });
+  // The right answer to the challenge opens it.
+  ASSERT_EQ(session.command("R gpk/"), "OK");
+  const auto challenge = session.readBack(kReadBack, kWindow);
+  ASSERT_TRUE(challenge.has_value());
+  const std::string answer = vendorAnswer(buildPaths(), *challenge);
+  ASSERT_EQ(answer.size(), 8u);
+
+  run({
+      {"W spk " + answer + "/", "OK"},
+      {"W sn 0001E240/", "OK"},
+      {"R sn/", "OK", startsWith({0x00, 0x01, 0xE2, 0x40})},
+      // Longer than one frame: the text goes out as several 'C' frames.
+      {"WOEM " + std::string(70, 'o') + " e2e/", "OK"},
+      {"ROEM/", "OK", text(std::string(70, 'o') + " e2e")},
+      // Settings.
+      {"W smv 120 045/", "OK"},
+      {"R gmv/", "OK", startsWith({120, 45})},
+      {"W stv/", "OK"},
+      {"W stv 60/", "OK"},
+      {"R gtv/", "OK"},
+      {"R scv/", "OK"},
+      {"R sdv/", "OK"},
+      {"R cvs/", "OK"},
+      {"R gcv/", "OK"},
+      {"R step/", "OK"},
+      {"Stm 240131120000/", "OK"},
+      {"Rtm/", "OK", startsWith({0x24, 0x01, 0x31, 0x12, 0x00})},
+      // Sensors, motor, diagnostics.
+      {"I 4/", "OK"},
+      {"I 4A/", "OK"},
+      {"I 4B/", "OK"},
+      {"T crt/", "OK"},
+      {"F 07/", "OK"},
+      {"F x/", "08"},  // no signal line named: the reader refuses
+      {"M f/", "OK"},
+      {"M r/", "OK"},
+      {"M o/", "OK"},
+      {"-/", "OK"},
+      {"L c/", "OK"},
+      {"L o/", "OK"},
+      {"B/", "OK"},
+      {"EWR/", "OK"},
+      {"LWR/", "OK"},
+      {"Z/", "OK"},  // no handler: nothing sent
+      // Files and card formats.
+      {"U " + reader.file("missing") + "/", "01"},
+      {"U " + uploadFile + "/", "0K"},
+      {"R/", "01"},  // no card format yet
+      {"S " + reader.file("missing") + "/", "01"},
+      {"S " + formatFile + "/", "0K"},
+      {"R/", "OK", someText()},
+      {"R h/", "OK"},
+      {"H 001/", "OK"},
+      {"X 01/", "OK"},
+  });
+
+  // "R A/" answers the number of lines of the gray read as a decimal number.
+  const auto lines = session.command("R A/");
+  ASSERT_TRUE(lines.has_value());
+  EXPECT_FALSE(lines->empty());
+  EXPECT_EQ(lines->find_first_not_of("0123456789"), std::string::npos) << *lines;
+  EXPECT_NE(*lines, "0");
+
+  // Block requests of a firmware backup reach the reader over USB only.
+  const auto backup = session.command("RC 1/");
+  ASSERT_TRUE(backup.has_value());
+  if (route == Route::Usb) {
+    EXPECT_TRUE(backup->starts_with("GO") || backup->starts_with("OK")) << *backup;
+  } else {
+    EXPECT_EQ(*backup, "NO");
+  }
+
+  EXPECT_TRUE(reader.violations().empty()) << testing::PrintToString(reader.violations());
+}
+
+INSTANTIATE_TEST_SUITE_P(Route, CommandTable, ::testing::Values(Route::Serial, Route::Usb),
+                         [](const auto& info) { return info.param == Route::Serial ? "Serial" : "Usb"; });
+
+}  // namespace
+}  // namespace e2e

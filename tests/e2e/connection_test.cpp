@@ -1,0 +1,73 @@
+// How markdev finds the reader: the USB interface library at start-up, USB
+// before serial, and the fallback when USB goes away.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "e2e_paths.h"
+#include "markdev_session.h"
+#include "virtual_reader.h"
+
+namespace e2e {
+namespace {
+
+// "RC 1/" reaches the reader over USB only: it tells which route a command took.
+bool answeredOverUsb(MarkdevSession& session) {
+  const auto status = session.command("RC 1/");
+  return status && (status->starts_with("GO") || status->starts_with("OK"));
+}
+
+TEST(Connection, UnpluggedUsbFallsBackToSerialAndIsUsedAgainWhenBack) {
+  VirtualReader reader(buildPaths(), {});
+  ASSERT_TRUE(reader.ready()) << reader.stderrText();
+  MarkdevSession session;
+  ASSERT_TRUE(session.start(buildPaths().markdevLibrary, reader.environment(Route::Usb), reader.file("markdev.err")));
+  EXPECT_TRUE(answeredOverUsb(session));
+
+  reader.unplugUsb();
+  EXPECT_EQ(session.command("R sn/"), "OK");
+  EXPECT_FALSE(answeredOverUsb(session));  // now on the serial line
+
+  reader.plugUsb();
+  // The serial connection, once made, is kept; the serial line still works.
+  EXPECT_EQ(session.command("R sn/"), "OK");
+  // A fresh start looks at USB first again.
+  MarkdevSession fresh;
+  session.stop();  // frees the serial port
+  ASSERT_TRUE(fresh.start(buildPaths().markdevLibrary, reader.environment(Route::Usb), reader.file("fresh.err")));
+  EXPECT_TRUE(answeredOverUsb(fresh));
+}
+
+TEST(Connection, InterfaceLibraryMissingMeansSerialOnlyWithOneMessage) {
+  VirtualReader reader(buildPaths(), {});
+  ASSERT_TRUE(reader.ready()) << reader.stderrText();
+  const std::string besideMarkdev =
+      std::filesystem::path(buildPaths().markdevLibrary).parent_path() / "libch375usb.so";
+
+  struct Case {
+    const char* name;
+    std::string library;  // MARKDEV_CH375_LIBRARY; empty: unset
+    bool message;
+  };
+  const std::vector<Case> cases = {
+      {"missing file", reader.file("no-such-library.so"), true},
+      {"not a library", reader.file("omrsim.out"), true},
+      {"default: the USB library beside markdev", "", !std::filesystem::exists(besideMarkdev)},
+      {"the virtual reader's library", buildPaths().ch375SimLibrary, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Environment env = reader.environment(Route::Serial);
+    env["MARKDEV_CH375_LIBRARY"] = c.library;
+    MarkdevSession session;
+    ASSERT_TRUE(session.start(buildPaths().markdevLibrary, env, reader.file("markdev.err")));
+    EXPECT_EQ(session.command("R sn/"), "OK");
+    EXPECT_EQ(session.command("v/"), "OK");
+    session.stop();
+    const std::string err = readFile(reader.file("markdev.err"));
+    EXPECT_EQ(err, c.message ? "system error 238!\n" : "");
+  }
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,58 @@
+// Child processes for end-to-end runs: a program started with extra
+// environment variables and its output in files, stopped by signal.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+using Environment = std::map<std::string, std::string>;  // an empty value unsets the variable
+
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  ~ChildProcess() { stop(); }
+
+  // Runs program with args; its standard output and error go to the files.
+  bool start(const std::string& program, const std::vector<std::string>& args, const Environment& env,
+             const std::string& stdoutFile, const std::string& stderrFile);
+  bool signal(int sig) const;
+  // SIGTERM, then SIGKILL when it has not ended within grace. Returns the wait status.
+  int stop(std::chrono::milliseconds grace = std::chrono::milliseconds(3000));
+  bool running() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// Sets (or, for empty values, unsets) the variables in this process.
+void applyEnvironment(const Environment& env);
+
+std::string readFile(const std::string& path);
+
+// Waits until file holds a line equal to line, up to timeout.
+bool waitForLine(const std::string& file, const std::string& line, std::chrono::milliseconds timeout);
+
+// A fresh private folder under /tmp, removed with everything in it on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace e2e
