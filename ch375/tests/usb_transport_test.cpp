@@ -10,21 +10,14 @@
 
 #include "fake_ch375.h"
 #include "link/receiver.h"
+#include "scripted_transport.h"
 #include "transport/usb/ch375_loader.h"
 #include "transport/usb/usb.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes frame(uint8_t count, uint8_t index, uint8_t kind, const Bytes& payload) {
-  Bytes f{0x1B, count, index, kind, static_cast<uint8_t>(payload.size())};
-  f.insert(f.end(), payload.begin(), payload.end());
-  uint8_t x = 0;
-  for (uint8_t b : f) x ^= b;
-  f.push_back(x);
-  return f;
-}
+using markdev::test::Bytes;
+using markdev::test::frame;
 
 class UsbTransportTest : public ::testing::Test {
  protected:
@@ -79,8 +72,8 @@ TEST_F(UsbTransportTest, FrameGoesOutAsOneWriteWithoutPreamble) {
 }
 
 TEST_F(UsbTransportTest, OneWaitIsOneReadFedToTheReceiver) {
-  const Bytes answer = frame(1, 1, 'C', {'O'});
-  const Bytes data = frame(1, 1, 'D', {0xAA});
+  const Bytes answer = frame(1, 1, 'C', Bytes{'O'});
+  const Bytes data = frame(1, 1, 'D', Bytes{0xAA});
   const Bytes fullFrame = frame(1, 1, 'D', Bytes(58, 0x5A));
   Bytes twoFrames = answer;
   twoFrames.insert(twoFrames.end(), data.begin(), data.end());
@@ -123,7 +116,7 @@ TEST_F(UsbTransportTest, OneWaitIsOneReadFedToTheReceiver) {
 }
 
 TEST_F(UsbTransportTest, FrameSplitOverTwoReadsCompletesOnTheSecond) {
-  const Bytes data = frame(1, 1, 'D', {1, 2, 3, 4});
+  const Bytes data = frame(1, 1, 'D', Bytes{1, 2, 3, 4});
   fake->reads = {{1, Bytes(data.begin(), data.begin() + 4), 4}, {1, Bytes(data.begin() + 4, data.end()), 6}};
   markdev::Transport* t = markdev::openUsb();
   ASSERT_NE(t, nullptr);

@@ -2,7 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace markdev {
 namespace {
@@ -15,12 +18,34 @@ Fn resolve(void* handle, const char* name) {
   return reinterpret_cast<Fn>(dlsym(handle, name));
 }
 
+// The file mapped at address, as the kernel names it (an absolute path), from
+// the process's memory map; empty when not found.
+std::string mappedFileAt(uintptr_t address) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    // start-end perms offset dev inode [path]
+    std::istringstream fields(line);
+    std::string range, perms, offset, device, inode, path;
+    fields >> range >> perms >> offset >> device >> inode;
+    std::getline(fields >> std::ws, path);
+    const size_t dash = range.find('-');
+    if (dash == std::string::npos || path.empty() || path[0] != '/') continue;
+    const uintptr_t start = std::strtoull(range.substr(0, dash).c_str(), nullptr, 16);
+    const uintptr_t end = std::strtoull(range.substr(dash + 1).c_str(), nullptr, 16);
+    if (address >= start && address < end) return path;
+  }
+  return {};
+}
+
 // Folder of the loaded binary that contains this function (libmarkdev.so in
 // a host, the test program when linked statically), with a trailing '/'.
+// dladdr alone would give the name the binary was loaded by, which may be
+// relative to a working folder that has changed since.
 std::string folderOfOurBinary() {
+  const auto self = reinterpret_cast<uintptr_t>(&ch375LibraryPath);
+  std::string file = mappedFileAt(self);
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&ch375LibraryPath), &info) == 0 || info.dli_fname == nullptr) return {};
-  const std::string file = info.dli_fname;
+  if (file.empty() && dladdr(reinterpret_cast<void*>(self), &info) != 0 && info.dli_fname) file = info.dli_fname;
   const size_t slash = file.rfind('/');
   return slash == std::string::npos ? std::string{} : file.substr(0, slash + 1);
 }
