@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -203,6 +204,32 @@ TEST(OverPty, HostConversationWithPreamble) {
   close(fd);
   EXPECT_EQ(sim.Stop(SIGTERM), 0);
   EXPECT_FALSE(Exists(link));
+}
+
+std::string LinkTarget(const std::string& link) {
+  char target[256] = {};
+  const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+  return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+}
+
+TEST(OverPty, EveryHostGetsAFreshPortAfterTheLastOneClosed) {
+  // An exclusive open marks a pty for as long as it exists; the next host must
+  // still be able to open the port.
+  const std::string link = TempPath("tty_excl");
+  SimProcess sim;
+  ASSERT_TRUE(sim.Start({"--serial", link}));
+  for (int host = 0; host < 3; ++host) {
+    const std::string before = LinkTarget(link);
+    const int fd = OpenSerial(link);
+    ASSERT_GE(fd, 0) << host;
+    ASSERT_EQ(ioctl(fd, TIOCEXCL), 0);
+    SendSerial(fd, Command({0x55}));
+    const Answer a = ReadFrame(fd);
+    EXPECT_TRUE(a.complete && a.check_ok) << host;
+    close(fd);
+    EXPECT_TRUE(WaitFor([&] { return LinkTarget(link) != before && !LinkTarget(link).empty(); }, 2000)) << host;
+  }
+  EXPECT_EQ(sim.Stop(SIGTERM), 0);
 }
 
 TEST(OverPty, DroppedLineComesBackOnANewPty) {
