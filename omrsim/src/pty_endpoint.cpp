@@ -14,6 +14,7 @@ namespace omrsim {
 namespace {
 
 constexpr int64_t kPresenceCheckUs = 5'000;
+constexpr int64_t kRenewDelayUs = 50'000;
 // Time the host gets to read the last frame before a line drop.
 constexpr int64_t kDropSettleUs = 100'000;
 
@@ -86,6 +87,7 @@ bool PtyEndpoint::Renew(std::string& error) {
   write_buffer_.clear();
   host_away_ = false;
   host_seen_ = false;
+  renew_at_us_.reset();
   log_.Note("serial line " + link_path_ + " -> " + slave_path_);
   return true;
 }
@@ -119,6 +121,7 @@ void PtyEndpoint::OnSlaveEvents(int64_t now_us) {
   if (master_ < 0) return;
   if (opened) {
     host_seen_ = true;
+    renew_at_us_.reset();
     if (host_away_) log_.Note("serial host opened the port");
     host_away_ = false;
   }
@@ -146,6 +149,7 @@ void PtyEndpoint::Shutdown() {
   }
   redial_at_us_.reset();
   drop_at_us_.reset();
+  renew_at_us_.reset();
 }
 
 void PtyEndpoint::CollectPoll(std::vector<PollSlot>& slots) {
@@ -167,12 +171,12 @@ void PtyEndpoint::OnReady(short revents, int64_t now_us) {
 }
 
 void PtyEndpoint::HostLeft(int64_t now_us) {
-  if (host_seen_) {
+  if (host_seen_ && !renew_at_us_) {
     // A host that opened the slave exclusively leaves that mark on it for as
-    // long as the pty exists; the next host gets a fresh pty.
+    // long as the pty exists, so the next host gets a fresh pty. Not at once:
+    // a host that probes the port and opens it again right away keeps this one.
     log_.Note("serial host closed the port");
-    std::string error;
-    if (!Renew(error)) log_.Note("cannot renew the serial line: " + error);
+    renew_at_us_ = now_us + kRenewDelayUs;
   }
   host_away_ = true;
   next_presence_check_us_ = now_us + kPresenceCheckUs;
@@ -213,10 +217,19 @@ void PtyEndpoint::Tick(int64_t now_us) {
     if (poll(&p, 1, 0) >= 0 && !(p.revents & POLLHUP)) {
       host_away_ = false;
       host_seen_ = true;
+      renew_at_us_.reset();
       log_.Note("serial host opened the port");
       if (p.revents & POLLIN) OnReadable(now_us);
     } else {
       next_presence_check_us_ = now_us + kPresenceCheckUs;
+    }
+  }
+  if (renew_at_us_ && now_us >= *renew_at_us_) {
+    renew_at_us_.reset();
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, 0) >= 0 && (p.revents & POLLHUP)) {
+      std::string error;
+      if (!Renew(error)) log_.Note("cannot renew the serial line: " + error);
     }
   }
   for (Bytes& bytes : service_.Tick(now_us)) {
@@ -244,6 +257,7 @@ std::optional<int64_t> PtyEndpoint::NextDueUs() const {
   if (master_ >= 0) {
     if (auto service_due = service_.NextDueUs()) consider(*service_due);
     if (host_away_) consider(next_presence_check_us_);
+    if (renew_at_us_) consider(*renew_at_us_);
   }
   if (redial_at_us_) consider(*redial_at_us_);
   if (drop_at_us_) consider(*drop_at_us_);

@@ -3,8 +3,8 @@
 //
 // The simulator holds only the master side: a host that opens the port
 // exclusively (TIOCEXCL) must be able to open it again after closing it, and
-// on a pty the exclusive flag lasts as long as the pty exists, so when a host
-// closes the port the endpoint moves the link to a fresh pty. While no host has
+// on a pty the exclusive flag lasts as long as the pty exists, so shortly after
+// the last host closed the port the endpoint moves the link to a fresh pty. While no host has
 // the slave open the master reports a hang-up; the endpoint then looks again
 // when the slave is opened (inotify, with a few-millisecond check as backup).
 #pragma once
@@ -56,6 +56,7 @@ class PtyEndpoint : public Endpoint {
   Bytes write_buffer_;
   bool host_away_ = false;        // no host has the slave open
   bool host_seen_ = false;        // a host has had this pty open
+  std::optional<int64_t> renew_at_us_;  // move to a fresh pty unless a host comes back
   int64_t next_presence_check_us_ = 0;
   std::optional<int64_t> redial_at_us_;
   bool wrote_since_drop_check_ = false;
