@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "auth.h"
+#include "firmware_image.h"
 #include "harness.h"
 
 namespace omrsim {
@@ -224,6 +227,40 @@ TEST(ModelFirmware, LastChunkMustCloseWithSlashAndImageHasALimit) {
   EXPECT_EQ(chunks, 262144 / 58 + 1);
   EXPECT_EQ(model.Firmware(), (Bytes{1, 2, 3}));  // the old image stays
   EXPECT_FALSE(model.FirmwareWriteOpen());
+}
+
+}  // namespace
+}  // namespace omrsim
+
+namespace omrsim {
+namespace {
+
+TEST(FirmwareFile, SizeMustBeOneTo262144Bytes) {
+  const std::string path = ::testing::TempDir() + "omrsim_fw_test.bin";
+  struct Case {
+    std::size_t size;
+    bool ok;
+  };
+  for (const Case c : {Case{0, false}, Case{1, true}, Case{262144, true}, Case{262145, false}}) {
+    {
+      std::ofstream out(path, std::ios::binary);
+      const std::string bytes(c.size, '\x5A');
+      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::string error;
+    const auto image = LoadFirmwareImage(path, error);
+    EXPECT_EQ(image.has_value(), c.ok) << c.size;
+    if (image) {
+      EXPECT_EQ(image->size(), c.size);
+    } else {
+      EXPECT_FALSE(error.empty());
+    }
+  }
+  std::remove(path.c_str());
+  std::string error;
+  EXPECT_FALSE(LoadFirmwareImage("/nonexistent/fw.bin", error));
+  EXPECT_EQ(DefaultFirmwareImage(4), DefaultFirmwareImage(4));
+  EXPECT_EQ(DefaultFirmwareImage(4).size(), 65536u);
 }
 
 }  // namespace
