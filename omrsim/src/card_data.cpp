@@ -32,39 +32,39 @@ GrayLine CardGrayLine(const Card& card, int line) {
   return levels;
 }
 
-Bytes RenderCurve(const CurveSpec& spec, uint64_t seed) {
-  const int n = std::clamp(spec.samples, 1, kMaxCurveSamples);
+Bytes RenderCurve(const CurveRecipe& recipe, uint64_t seed) {
+  const int n = std::clamp(recipe.samples, 1, kMaxCurveSamples);
   Bytes out(static_cast<std::size_t>(n));
   Rng rng(seed);
-  switch (spec.shape) {
+  switch (recipe.shape) {
     case CurveShape::kFlat:
-      std::fill(out.begin(), out.end(), NonZero(spec.a));
+      std::fill(out.begin(), out.end(), NonZero(recipe.a));
       break;
     case CurveShape::kRamp:
       for (int i = 0; i < n; ++i) {
         const double t = n == 1 ? 0.0 : static_cast<double>(i) / (n - 1);
-        out[i] = NonZero(static_cast<int>(std::lround(spec.a + (spec.b - spec.a) * t)));
+        out[i] = NonZero(static_cast<int>(std::lround(recipe.a + (recipe.b - recipe.a) * t)));
       }
       break;
     case CurveShape::kSine:
       for (int i = 0; i < n; ++i) {
-        const double phase = 2.0 * std::numbers::pi * i / std::max(1, spec.c);
-        out[i] = NonZero(static_cast<int>(std::lround(spec.a + spec.b * std::sin(phase))));
+        const double phase = 2.0 * std::numbers::pi * i / std::max(1, recipe.c);
+        out[i] = NonZero(static_cast<int>(std::lround(recipe.a + recipe.b * std::sin(phase))));
       }
       break;
     case CurveShape::kNoise:
-      for (int i = 0; i < n; ++i) out[i] = NonZero(rng.Between(std::min(spec.a, spec.b), std::max(spec.a, spec.b)));
+      for (int i = 0; i < n; ++i) out[i] = NonZero(rng.Between(std::min(recipe.a, recipe.b), std::max(recipe.a, recipe.b)));
       break;
     case CurveShape::kPoints: {
       // Piecewise linear through the points; flat before the first and after the last.
       for (int i = 0; i < n; ++i) {
-        int v = spec.points.empty() ? 1 : spec.points.front().second;
-        for (std::size_t p = 0; p < spec.points.size(); ++p) {
-          const auto [x0, y0] = spec.points[p];
+        int v = recipe.points.empty() ? 1 : recipe.points.front().second;
+        for (std::size_t p = 0; p < recipe.points.size(); ++p) {
+          const auto [x0, y0] = recipe.points[p];
           if (i < x0) break;
           v = y0;
-          if (p + 1 < spec.points.size()) {
-            const auto [x1, y1] = spec.points[p + 1];
+          if (p + 1 < recipe.points.size()) {
+            const auto [x1, y1] = recipe.points[p + 1];
             if (i < x1) {
               v = y0 + static_cast<int>(std::lround(static_cast<double>(y1 - y0) * (i - x0) / (x1 - x0)));
               break;
@@ -76,7 +76,7 @@ Bytes RenderCurve(const CurveSpec& spec, uint64_t seed) {
       break;
     }
     case CurveShape::kHex:
-      out = spec.values.empty() ? Bytes{1} : spec.values;
+      out = recipe.values.empty() ? Bytes{1} : recipe.values;
       if (out.size() > static_cast<std::size_t>(kMaxCurveSamples)) out.resize(kMaxCurveSamples);
       break;
   }

@@ -164,60 +164,60 @@ class Parser {
       if (!n) return Fail("curve channel must be 1-48, D, S or *");
       channel = static_cast<int>(*n);
     }
-    CurveSpec spec;
+    CurveRecipe recipe;
     const std::string& shape = w[1];
     const std::size_t args = w.size() - 2;
     auto sample_count = [&](std::size_t at) { return Num(w[at], 1, kMaxCurveSamples); };
     auto level = [&](std::size_t at) { return Num(w[at], 0, 255); };
     if (shape == "hex") {
-      spec.shape = CurveShape::kHex;
+      recipe.shape = CurveShape::kHex;
       if (args == 0 || args > static_cast<std::size_t>(kMaxCurveSamples)) return Fail("hex curve needs 1-8192 samples");
       for (std::size_t i = 2; i < w.size(); ++i) {
         const auto b = ParseHexByte(w[i]);
         if (!b) return Fail("curve sample '" + w[i] + "' is not a hexadecimal byte");
-        spec.values.push_back(*b);
+        recipe.values.push_back(*b);
       }
-      spec.samples = static_cast<int>(spec.values.size());
+      recipe.samples = static_cast<int>(recipe.values.size());
     } else {
       if (args < 1) return Fail("curve " + shape + " needs a sample count");
       const auto n = sample_count(2);
       if (!n) return Fail("curve sample count must be 1-8192");
-      spec.samples = static_cast<int>(*n);
+      recipe.samples = static_cast<int>(*n);
       if (shape == "flat" || shape == "ramp" || shape == "noise") {
         const std::size_t want = shape == "flat" ? 2 : 3;
         if (args != want) return Fail("curve " + shape + " takes " + std::to_string(want) + " numbers");
-        spec.shape = shape == "flat" ? CurveShape::kFlat : shape == "ramp" ? CurveShape::kRamp : CurveShape::kNoise;
+        recipe.shape = shape == "flat" ? CurveShape::kFlat : shape == "ramp" ? CurveShape::kRamp : CurveShape::kNoise;
         const auto a = level(3);
         const auto b = want == 3 ? level(4) : std::optional<long>(0);
         if (!a || !b) return Fail("curve levels must be 0-255");
-        spec.a = static_cast<int>(*a);
-        spec.b = static_cast<int>(*b);
+        recipe.a = static_cast<int>(*a);
+        recipe.b = static_cast<int>(*b);
       } else if (shape == "sine") {
         if (args != 4) return Fail("curve sine takes: samples mid amplitude period");
         const auto mid = level(3), amp = level(4), period = Num(w[5], 1, kMaxCurveSamples);
         if (!mid || !amp || !period) return Fail("curve sine: mid and amplitude 0-255, period 1-8192");
-        spec.shape = CurveShape::kSine;
-        spec.a = static_cast<int>(*mid);
-        spec.b = static_cast<int>(*amp);
-        spec.c = static_cast<int>(*period);
+        recipe.shape = CurveShape::kSine;
+        recipe.a = static_cast<int>(*mid);
+        recipe.b = static_cast<int>(*amp);
+        recipe.c = static_cast<int>(*period);
       } else if (shape == "points") {
         if (args < 2) return Fail("curve points needs at least one x:y point");
-        spec.shape = CurveShape::kPoints;
+        recipe.shape = CurveShape::kPoints;
         for (std::size_t i = 3; i < w.size(); ++i) {
           const std::size_t colon = w[i].find(':');
           if (colon == std::string::npos) return Fail("point '" + w[i] + "' is not x:y");
-          const auto x = Num(w[i].substr(0, colon), 0, spec.samples - 1);
+          const auto x = Num(w[i].substr(0, colon), 0, recipe.samples - 1);
           const auto y = Num(w[i].substr(colon + 1), 0, 255);
           if (!x || !y) return Fail("point '" + w[i] + "': x must lie in the curve, y 0-255");
-          if (!spec.points.empty() && *x <= spec.points.back().first) return Fail("points must ascend in x");
-          spec.points.emplace_back(static_cast<int>(*x), static_cast<int>(*y));
+          if (!recipe.points.empty() && *x <= recipe.points.back().first) return Fail("points must ascend in x");
+          recipe.points.emplace_back(static_cast<int>(*x), static_cast<int>(*y));
         }
       } else {
         return Fail("unknown curve shape '" + shape + "'");
       }
     }
-    if (channel) Current()->curves[*channel - 1] = spec;
-    else Current()->default_curve = spec;
+    if (channel) Current()->curves[*channel - 1] = recipe;
+    else Current()->default_curve = recipe;
     return true;
   }
 

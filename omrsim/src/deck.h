@@ -27,14 +27,14 @@ inline constexpr std::size_t kMaxDeckCards = 1000;
 
 enum class CurveShape { kFlat, kRamp, kSine, kNoise, kPoints, kHex };
 
-struct CurveSpec {
+struct CurveRecipe {
   CurveShape shape = CurveShape::kFlat;
   int samples = 1;
   int a = 0, b = 0, c = 0;                  // shape parameters (see docs/omrsim.md)
   std::vector<std::pair<int, int>> points;  // kPoints: (sample, value), ascending
   Bytes values;                             // kHex: the samples themselves
 
-  bool operator==(const CurveSpec&) const = default;
+  bool operator==(const CurveRecipe&) const = default;
 };
 
 using GrayLine = std::array<uint8_t, kDataChannels>;
@@ -44,8 +44,8 @@ struct Card {
   std::string text;
   int lines = 20;
   std::map<int, GrayLine> gray;                          // explicit lines, 1-based
-  std::array<std::optional<CurveSpec>, kAllChannels> curves;  // explicit curves
-  std::optional<CurveSpec> default_curve;                // "curve * ..."
+  std::array<std::optional<CurveRecipe>, kAllChannels> curves;  // explicit curves
+  std::optional<CurveRecipe> default_curve;                // "curve * ..."
   uint64_t seed = 0;                                     // for generated data
 };
 
@@ -54,7 +54,7 @@ GrayLine CardGrayLine(const Card& card, int line);
 // Samples of a channel (1..48): explicit, the card's default, or generated
 // from the gray levels. Never empty, at most kMaxCurveSamples.
 Bytes CardCurve(const Card& card, int channel);
-Bytes RenderCurve(const CurveSpec& spec, uint64_t seed);
+Bytes RenderCurve(const CurveRecipe& recipe, uint64_t seed);
 
 struct DeckError {
   int line = 0;  // 1-based line of the deck file
