@@ -1,5 +1,6 @@
 #include "commands/payload.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "commands/text_fields.h"
@@ -9,10 +10,12 @@ namespace {
 
 constexpr uint8_t kDefaultTemperatureLimit = 0x7D;  // 125, sent for the bare "W stv/"
 
+// The characters from position `from` up to, not including, the text's first
+// "/"; empty when that "/" stands before `from`.
 std::string_view textUpToSlash(std::string_view text, size_t from) {
-  if (from == 0 || from > text.size()) return {};
-  const std::string_view rest = text.substr(from - 1);
-  return rest.substr(0, rest.find('/'));
+  const size_t end = std::min(text.find('/'), text.size());
+  if (from == 0 || from - 1 >= end) return {};
+  return text.substr(from - 1, end - (from - 1));
 }
 
 }  // namespace

@@ -74,7 +74,10 @@ bool SerialPort::open(const std::string& path, int number) {
 }
 
 void SerialPort::close() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) {
+    ::ioctl(fd_, TIOCNXCL);  // the exclusive mark would outlive us on some lines (pseudo-terminals)
+    ::close(fd_);
+  }
   fd_ = -1;
   number_ = 0;
 }
