@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 // Copies a command text into the shared buffer, cut to fit with its NUL.
@@ -33,11 +34,16 @@ QByteArray TForm1::SendCommand(const QByteArray& command)
     if (!Device.IsBound()) {
         WriteNoReader(ReplyBuffer);
     } else {
-        Device.Run([this, command] {
+        // The device thread fills a copy; ReplyBuffer belongs to this thread
+        // and takes the reply once the job is done. Bytes past what OmrG
+        // writes keep their older contents.
+        auto reply = std::make_shared<std::array<char, 1024>>(ReplyBuffer);
+        Device.Run([this, command, reply] {
             CopyCommand(CommandBuffer, command);
             Device.OmrS(CommandBuffer.data());
-            Device.OmrG(ReplyBuffer.data());
+            Device.OmrG(reply->data());
         });
+        ReplyBuffer = *reply;
     }
     return ReplyTextOf(ReplyBuffer.data(), ReplyBuffer.size());
 }
@@ -48,6 +54,7 @@ void TForm1::SendOnly(const QByteArray& command)
         Hooks.CommandSent(command);
     if (!Device.IsBound())
         return;
+    // CommandBuffer is only ever used on the device thread.
     Device.Run([this, command] {
         CopyCommand(CommandBuffer, command);
         Device.OmrS(CommandBuffer.data());

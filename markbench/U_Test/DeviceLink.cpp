@@ -47,20 +47,14 @@ QString DeviceLink::BoundPath() const
 
 void DeviceLink::Run(const std::function<void()>& job)
 {
-    while (Busy) {
-        QEventLoop waitForIdle;
-        connect(this, &DeviceLink::Idle, &waitForIdle, &QEventLoop::quit);
-        waitForIdle.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    Busy = true;
+    ++JobsInFlight;
     QEventLoop waitForJob;
     QMetaObject::invokeMethod(DeviceContext, [job, &waitForJob] {
         job();
         QMetaObject::invokeMethod(&waitForJob, &QEventLoop::quit, Qt::QueuedConnection);
     }, Qt::QueuedConnection);
     waitForJob.exec(QEventLoop::ExcludeUserInputEvents);
-    Busy = false;
-    emit Idle();
+    --JobsInFlight;
 }
 
 QStringList DefaultMarkdevCandidates()

@@ -4,7 +4,9 @@
 // their own. Run() keeps the caller's sequential shape: it hands the job to
 // the device thread and waits in a nested event loop that lets the window
 // repaint and timers fire but holds user input back until the job is done.
-// One job at a time: a second Run() waits for the first to finish.
+// Jobs run one at a time, in the order they were handed over: a Run() started
+// from a timer during another one queues its job behind it and returns
+// first (the nested loops unwind innermost first).
 #pragma once
 
 #include <QByteArray>
@@ -33,19 +35,17 @@ public:
 
     // Runs job on the device thread and returns when it is done.
     void Run(const std::function<void()>& job);
-    bool IsBusy() const { return Busy; }
+    // A job is under way: timer work that can wait should skip its turn.
+    bool IsBusy() const { return JobsInFlight > 0; }
 
     OmrSFunction OmrS = nullptr;
     OmrGFunction OmrG = nullptr;
-
-signals:
-    void Idle();
 
 private:
     std::unique_ptr<QLibrary> Library;
     QThread DeviceThread;
     QObject* DeviceContext = nullptr;  // lives on DeviceThread
-    bool Busy = false;
+    int JobsInFlight = 0;
 };
 
 // Where markbench looks for the device library: beside the program, then in

@@ -47,6 +47,8 @@ public:
     ShellHooks Hooks;
 
     // Shared buffers of the whole program, the full-screen windows included.
+    // CommandBuffer is used on the device thread, ReplyBuffer on the
+    // window's thread.
     std::array<char, 1024> CommandBuffer{};
     std::array<char, 1024> ReplyBuffer{};
 

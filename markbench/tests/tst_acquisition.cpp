@@ -55,6 +55,7 @@ private slots:
     void throwOut_data();
     void throwOut();
     void fullScreen();
+    void startRefused();
 
 private:
     void StartAcquisition();
@@ -69,11 +70,18 @@ void AcquisitionTest::init()
 {
     if (!OmrsimAvailable())
         QSKIP("omrsim is not built");
-    Reader = std::make_unique<Omrsim>();
-    QVERIFY2(Reader->Start(Omrsim::Link::Serial), qPrintable(Reader->Error()));
+    // startRefused brings its reader up after start-up.
+    const bool readerAtStartup = QByteArray(QTest::currentTestFunction()) != "startRefused";
+    if (readerAtStartup) {
+        Reader = std::make_unique<Omrsim>();
+        QVERIFY2(Reader->Start(Omrsim::Link::Serial), qPrintable(Reader->Error()));
+    } else {
+        UseNoReader();
+    }
     Bench = std::make_unique<RecordingWorkbench>();
     QVERIFY(Bench->Start());
-    QVERIFY(Bench->Messages.isEmpty());
+    QCOMPARE(Bench->Messages.isEmpty(), readerAtStartup);
+    Bench->Messages.clear();
     Bench->Find<QTabWidget>("RzPageControl1")->setCurrentIndex(1);
     Grid = Bench->Find<SampleGrid>("SZGrid");
     StartButton = Bench->Find<QPushButton>("CJszButten");
@@ -202,6 +210,10 @@ void AcquisitionTest::throwOut()
         // No online check and no new start; ticks went on during the wait.
         QCOMPARE(WithoutTicks(sent), (QList<QByteArray>{"M o/", "-/"}));
         QVERIFY(sent.count("I 4/") >= 2);
+        // Nothing came between a tick's sample and its read-back.
+        for (qsizetype i = 0; i < sent.size(); ++i)
+            if (sent[i] == "I 4/")
+                QCOMPARE(sent.value(i + 1), ShortReadBack(200));
     } else {
         QCOMPARE(sent, (QList<QByteArray>{"M o/", "-/", "R m/", "I 4/"}));
     }
@@ -239,6 +251,21 @@ void AcquisitionTest::fullScreen()
     QTRY_VERIFY(guard.isNull());
     QVERIFY(Bench->Form->SZTimer->isActive());
     QCOMPARE(StartButton->text(), Stop);
+}
+
+void AcquisitionTest::startRefused()
+{
+    // Online, but the first sample is not answered: code 8.
+    Reader = std::make_unique<Omrsim>();
+    QVERIFY2(Reader->Start(Omrsim::Link::Serial, {"--silent-after", "2"}), qPrintable(Reader->Error()));
+    QTest::mouseClick(StartButton, Qt::LeftButton);
+    QCOMPARE(Bench->TakeCommands(), (QList<QByteArray>{"R m/", "I 4/"}));
+    QCOMPARE(Bench->Messages.size(), 1);
+    QCOMPARE(Bench->Messages[0].Text, QStringLiteral("通訊錯，未聯機，請檢查串口線及電源線!"));
+    QCOMPARE(Bench->Messages[0].Caption, QStringLiteral("提示"));
+    QCOMPARE(Bench->Messages[0].Icon, QMessageBox::NoIcon);
+    QVERIFY(!Bench->Form->SZTimer->isActive());
+    QCOMPARE(StartButton->text(), Start);
 }
 
 QTEST_MAIN(AcquisitionTest)

@@ -62,6 +62,8 @@ private slots:
     void motorParameters();
     void temperatureAlarm();
     void readerOff();
+    void refusedOperations_data();
+    void refusedOperations();
 
 private:
     std::unique_ptr<Omrsim> Reader;
@@ -70,7 +72,9 @@ private:
 
 void CalibrationTest::init()
 {
-    const bool needsReader = QByteArray(QTest::currentTestFunction()) != "readerOff";
+    // These start without a reader; refusedOperations brings one up later.
+    const QByteArray function = QTest::currentTestFunction();
+    const bool needsReader = function != "readerOff" && function != "refusedOperations";
     if (needsReader) {
         if (!OmrsimAvailable())
             QSKIP("omrsim is not built");
@@ -218,6 +222,49 @@ void CalibrationTest::readerOff()
         QCOMPARE(Bench->Messages.takeFirst().Text, QStringLiteral("通訊錯 未聯機。  檢查電源線與數據線！"));
     }
     QCOMPARE(Bench->Find<QFrame>("Shape1")->height(), 0);
+    QCOMPARE(Bench->Find<QLineEdit>("Edit4")->text(), QStringLiteral("26"));
+}
+
+void CalibrationTest::refusedOperations_data()
+{
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("calibrate all") << QByteArray("RzButton2") << QByteArray("R scv/") << "標定不成功!";
+    QTest::newRow("double sheet") << QByteArray("RzButton4") << QByteArray("R sdv/") << "標定雙張不成功!";
+    QTest::newRow("read calibration") << QByteArray("RzButton1") << QByteArray("R gcv/") << "Error (R gcv/) 08";
+    QTest::newRow("read motor") << QByteArray("RzButton6") << QByteArray("R gmv/") << "08";
+    QTest::newRow("save motor") << QByteArray("RzButton7") << QByteArray("W smv 065 020/") << "08";
+    QTest::newRow("read temperature") << QByteArray("RzButton40") << QByteArray("R gtv/") << "Error (R gtv/) 08";
+    QTest::newRow("save alarm") << QByteArray("RzButton39") << QByteArray("W stv/") << "Error (W stv/) 08";
+}
+
+void CalibrationTest::refusedOperations()
+{
+    QFETCH(QByteArray, button);
+    QFETCH(QByteArray, command);
+    QFETCH(QString, message);
+    // A reader that answers the online probe and then falls silent: the
+    // operation's own command fails with "08".
+    Reader = std::make_unique<Omrsim>();
+    QVERIFY2(Reader->Start(Omrsim::Link::Serial, {"--silent-after", "2"}), qPrintable(Reader->Error()));
+    Bench->Messages.clear();
+
+    QTest::mouseClick(Bench->Find<QPushButton>(button.constData()), Qt::LeftButton);
+    QCOMPARE(Bench->TakeCommands(), (QList<QByteArray>{"R m/", command}));
+    QCOMPARE(Bench->Messages.size(), 1);
+    QCOMPARE(Bench->Messages[0].Text, message);
+    QCOMPARE(Bench->Messages[0].Icon, QMessageBox::NoIcon);
+    // Nothing the failed operation would have changed has changed.
+    QVERIFY(!Bench->Find<QPushButton>("RzButton3")->isEnabled());
+    QVERIFY(!Bench->Find<QPushButton>("RzButton5")->isEnabled());
+    for (int number = 1; number <= 48; ++number) {
+        auto* bar = Bench->Find<QFrame>(qPrintable(QStringLiteral("Shape%1").arg(number)));
+        QCOMPARE(bar->height(), 0);
+        QVERIFY(bar->toolTip().isEmpty());
+    }
+    QCOMPARE(Bench->Find<QSpinBox>("RzSpinEdit1")->value(), 65);
+    QCOMPARE(Bench->Find<QSpinBox>("RzSpinEdit3")->value(), 20);
     QCOMPARE(Bench->Find<QLineEdit>("Edit4")->text(), QStringLiteral("26"));
 }
 

@@ -18,6 +18,7 @@ private slots:
     void identityAndButtons_data();
     void identityAndButtons();
     void readerOffAtStartup();
+    void identityQueryFails();
     void libraryMissing_data();
     void libraryMissing();
     void pageChangeStopsAcquisition();
@@ -86,6 +87,25 @@ void ShellTest::readerOffAtStartup()
     QVERIFY(bench.Find<QPushButton>("RzButton11")->isEnabled());
     QVERIFY(bench.Find<QPushButton>("RzButton12")->isEnabled());
     QCOMPARE(bench.EndRequests, 0);
+}
+
+void ShellTest::identityQueryFails()
+{
+    if (!OmrsimAvailable())
+        QSKIP("omrsim is not built");
+    // The reader answers the online probe, then nothing more.
+    Omrsim reader;
+    QVERIFY2(reader.Start(Omrsim::Link::Serial, {"--silent-after", "2"}), qPrintable(reader.Error()));
+    RecordingWorkbench bench;
+    QVERIFY(bench.Start());
+    QCOMPARE(bench.TakeCommands(), (QList<QByteArray>{"R m/", "v/"}));
+    QCOMPARE(bench.Messages.size(), 1);
+    QCOMPARE(bench.Messages[0].Text, QStringLiteral("Error (R v/) 08"));
+    QCOMPARE(bench.Messages[0].Icon, QMessageBox::NoIcon);
+    QVERIFY(bench.Find<QLineEdit>("Edit1")->text().isEmpty());
+    for (const char* name : {"RzButton35", "RzButton36", "RzButton37"})
+        QVERIFY(!bench.Find<QPushButton>(name)->isEnabled());
+    QVERIFY(bench.Find<QPushButton>("RzButton11")->isEnabled());
 }
 
 void ShellTest::libraryMissing_data()
