@@ -1,7 +1,7 @@
 /* The CH375 interface: four calls with C linkage, the same in the library for
  * real readers (libch375usb, on libusb-1.0) and in the one connected to the
  * virtual reader (libch375sim). index is the device number, from 0.
- * A time-out of 0 waits without limit. */
+ * Time-outs are 5000 ms until set; a time-out of 0 waits without limit. */
 #ifndef CH375_H
 #define CH375_H
 
