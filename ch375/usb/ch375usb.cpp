@@ -4,6 +4,7 @@
 
 #include "ch375.h"
 #include "device_slots.h"
+#include "libusb_backend.h"
 
 namespace {
 
@@ -13,7 +14,8 @@ std::mutex& lock() {
 }
 
 ch375::UsbDevices& devices() {
-  static ch375::UsbDevices d;
+  static ch375::LibusbBackend usb;
+  static ch375::UsbDevices d(usb);
   return d;
 }
 
@@ -25,8 +27,8 @@ extern "C" {
 
 void* CH375OpenDevice(uint32_t index) {
   std::lock_guard guard(lock());
-  libusb_device_handle* handle = devices().open(index);
-  return handle ? static_cast<void*>(handle) : kNoDevice;
+  ch375::DeviceHandle handle = devices().open(index);
+  return handle ? handle : kNoDevice;
 }
 
 int32_t CH375SetTimeout(uint32_t index, uint32_t writeMs, uint32_t readMs) {

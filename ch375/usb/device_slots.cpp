@@ -1,5 +1,7 @@
 #include "device_slots.h"
 
+#include <libusb.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -9,85 +11,68 @@
 namespace ch375 {
 namespace {
 
-constexpr uint8_t kEndpointOut = 0x02;
-constexpr uint8_t kEndpointIn = 0x82;
-constexpr int kInterface = 0;
 constexpr const char* kUdevRule = "60-omr-reader.rules";
 
-// libusb counts 0 as "no limit" too, so time-outs pass through unchanged.
-unsigned int timeoutOf(uint32_t ms) { return static_cast<unsigned int>(ms); }
+std::string accessDeniedMessage(const AttachedDevice& d) {
+  char text[320];
+  std::snprintf(text, sizeof text,
+                "ch375usb: no permission to open the reader on USB bus %03u device %03u; "
+                "install the udev rule %s (into /etc/udev/rules.d), run "
+                "'udevadm control --reload' and plug the reader in again",
+                d.bus, d.address, kUdevRule);
+  return text;
+}
 
 }  // namespace
 
-bool isReader(const libusb_device_descriptor& d) {
-  return d.idProduct == 0x5537 && (d.idVendor == 0x4348 || d.idVendor == 0x1a86);
+bool isReader(uint16_t vendor, uint16_t product) {
+  return product == 0x5537 && (vendor == 0x4348 || vendor == 0x1a86);
+}
+
+UsbDevices::UsbDevices(UsbBackend& usb, MessageSink messages) : usb_(usb), messages_(std::move(messages)) {
+  if (!messages_) messages_ = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
 }
 
 UsbDevices::~UsbDevices() {
   for (Slot& slot : slots_) close(slot);
-  if (context_) libusb_exit(context_);
-}
-
-libusb_context* UsbDevices::context() {
-  // A failed start (no USB file system, for example) is tried again at the
-  // next open: the machine may have gained one since.
-  if (!context_ && libusb_init(&context_) != LIBUSB_SUCCESS) context_ = nullptr;
-  return context_;
 }
 
 void UsbDevices::close(Slot& slot) {
   if (!slot.handle) return;
-  libusb_release_interface(slot.handle, kInterface);
-  libusb_close(slot.handle);
+  usb_.close(slot.handle);
   slot.handle = nullptr;
 }
 
-void UsbDevices::reportAccessDenied(libusb_device* device) {
-  const uint32_t key = uint32_t{libusb_get_bus_number(device)} << 8 | libusb_get_device_address(device);
-  if (!accessReported_.insert(key).second) return;
-  std::fprintf(stderr,
-               "ch375usb: no permission to open the reader on USB bus %03u device %03u; "
-               "install the udev rule %s (into /etc/udev/rules.d), run "
-               "'udevadm control --reload' and plug the reader in again\n",
-               libusb_get_bus_number(device), libusb_get_device_address(device), kUdevRule);
-}
-
-libusb_device_handle* UsbDevices::openDevice(libusb_device* device) {
-  libusb_device_handle* handle = nullptr;
-  const int rc = libusb_open(device, &handle);
-  if (rc == LIBUSB_ERROR_ACCESS) reportAccessDenied(device);
-  if (rc != LIBUSB_SUCCESS) return nullptr;
-  // Not every platform can detach a kernel driver; claiming tells.
-  libusb_set_auto_detach_kernel_driver(handle, 1);
-  if (libusb_claim_interface(handle, kInterface) != LIBUSB_SUCCESS) {
-    libusb_close(handle);
+DeviceHandle UsbDevices::openDevice(const AttachedDevice& device) {
+  DeviceHandle handle = nullptr;
+  const int rc = usb_.open(device.id, handle);
+  if (rc == LIBUSB_ERROR_ACCESS) {
+    // Once per device: a host asks at every command.
+    if (accessReported_.insert(uint32_t{device.bus} << 8 | device.address).second)
+      messages_(accessDeniedMessage(device));
+  }
+  if (rc != LIBUSB_SUCCESS || !handle) return nullptr;
+  if (usb_.claim(handle) != LIBUSB_SUCCESS) {
+    usb_.close(handle);
     return nullptr;
   }
   return handle;
 }
 
-libusb_device_handle* UsbDevices::open(uint32_t index) {
+DeviceHandle UsbDevices::open(uint32_t index) {
   if (index >= kMaxDevices) return nullptr;
   Slot& slot = slots_[index];
-  libusb_context* ctx = context();
-  if (!ctx) return nullptr;
+  if (!usb_.start()) return nullptr;
 
-  libusb_device** list = nullptr;
-  const ssize_t count = libusb_get_device_list(ctx, &list);
-  std::vector<libusb_device*> readers;
-  for (ssize_t i = 0; i < count; ++i) {
-    libusb_device_descriptor descriptor{};
-    if (libusb_get_device_descriptor(list[i], &descriptor) == LIBUSB_SUCCESS && isReader(descriptor))
-      readers.push_back(list[i]);
-  }
+  std::vector<AttachedDevice> readers;
+  for (const AttachedDevice& d : usb_.devices())
+    if (isReader(d.vendor, d.product)) readers.push_back(d);
+  const AttachedDevice* wanted = index < readers.size() ? &readers[index] : nullptr;
 
-  libusb_device* wanted = index < readers.size() ? readers[index] : nullptr;
   // The same device still attached: keep its handle. Anything else (gone,
   // replugged, another reader at this number) is opened afresh.
-  if (slot.handle && libusb_get_device(slot.handle) != wanted) close(slot);
-  if (!slot.handle && wanted) slot.handle = openDevice(wanted);
-
-  if (count >= 0) libusb_free_device_list(list, 1);
+  if (slot.handle && (!wanted || usb_.deviceOf(slot.handle) != wanted->id)) close(slot);
+  if (!slot.handle && wanted) slot.handle = openDevice(*wanted);
   return slot.handle;
 }
 
@@ -105,10 +90,9 @@ bool UsbDevices::write(uint32_t index, uint8_t* buffer, uint32_t* length) {
   if (!buffer || index >= kMaxDevices || !slots_[index].handle) return false;
   Slot& slot = slots_[index];
   int done = 0;
-  const int rc = libusb_bulk_transfer(slot.handle, kEndpointOut, buffer,
-                                      static_cast<int>(std::min<uint32_t>(wanted, INT_MAX)), &done,
-                                      timeoutOf(slot.writeTimeoutMs));
-  *length = static_cast<uint32_t>(std::max(done, 0));
+  const int rc = usb_.bulkTransfer(slot.handle, kEndpointOut, buffer, static_cast<int>(std::min<uint32_t>(wanted, INT_MAX)),
+                                   &done, slot.writeTimeoutMs);
+  *length = static_cast<uint32_t>(std::clamp(done, 0, static_cast<int>(std::min<uint32_t>(wanted, INT_MAX))));
   if (rc == LIBUSB_ERROR_NO_DEVICE) close(slot);
   return rc == LIBUSB_SUCCESS;
 }
@@ -123,10 +107,9 @@ bool UsbDevices::read(uint32_t index, uint8_t* buffer, uint32_t* length) {
   // reader sends a full one. Bytes beyond the caller's room are dropped.
   uint8_t packet[kTransferSize];
   int done = 0;
-  const int rc = libusb_bulk_transfer(slot.handle, kEndpointIn, packet, kTransferSize, &done,
-                                      timeoutOf(slot.readTimeoutMs));
+  const int rc = usb_.bulkTransfer(slot.handle, kEndpointIn, packet, kTransferSize, &done, slot.readTimeoutMs);
   if (rc == LIBUSB_ERROR_NO_DEVICE) close(slot);
-  if (rc == LIBUSB_ERROR_PIPE) libusb_clear_halt(slot.handle, kEndpointIn);
+  if (rc == LIBUSB_ERROR_PIPE) usb_.clearHalt(slot.handle, kEndpointIn);
   // A time-out after part of a transfer still delivers what came.
   if (rc != LIBUSB_SUCCESS && !(rc == LIBUSB_ERROR_TIMEOUT && done > 0)) return false;
   const uint32_t n = std::min({static_cast<uint32_t>(std::max(done, 0)), room, kTransferSize});

@@ -2,28 +2,38 @@
 // open handle and time-outs of each number.
 #pragma once
 
-#include <libusb.h>
-
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <set>
+#include <string>
+
+#include "usb_backend.h"
 
 namespace ch375 {
 
 inline constexpr uint32_t kMaxDevices = 16;
 inline constexpr uint32_t kTransferSize = 64;
 inline constexpr uint32_t kDefaultTimeoutMs = 5000;
+inline constexpr uint8_t kEndpointOut = 0x02;
+inline constexpr uint8_t kEndpointIn = 0x82;
+
+// True for the vendor:product pairs of the reader's USB chip.
+bool isReader(uint16_t vendor, uint16_t product);
 
 class UsbDevices {
  public:
-  UsbDevices() = default;
+  using MessageSink = std::function<void(const std::string&)>;
+
+  // messages receives the lines meant for the user (standard error by default).
+  explicit UsbDevices(UsbBackend& usb, MessageSink messages = {});
   UsbDevices(const UsbDevices&) = delete;
   UsbDevices& operator=(const UsbDevices&) = delete;
   ~UsbDevices();
 
   // The open handle of the index-th reader, opening it when needed; nullptr
   // when there is no such reader or it cannot be opened.
-  libusb_device_handle* open(uint32_t index);
+  DeviceHandle open(uint32_t index);
   bool setTimeouts(uint32_t index, uint32_t writeMs, uint32_t readMs);
   // Bulk transfers on an open device. A device found unplugged is closed, so
   // the next open looks for it afresh.
@@ -32,22 +42,18 @@ class UsbDevices {
 
  private:
   struct Slot {
-    libusb_device_handle* handle = nullptr;
+    DeviceHandle handle = nullptr;
     uint32_t writeTimeoutMs = kDefaultTimeoutMs;
     uint32_t readTimeoutMs = kDefaultTimeoutMs;
   };
 
-  libusb_context* context();
-  libusb_device_handle* openDevice(libusb_device* device);
+  DeviceHandle openDevice(const AttachedDevice& device);
   void close(Slot& slot);
-  void reportAccessDenied(libusb_device* device);
 
-  libusb_context* context_ = nullptr;
+  UsbBackend& usb_;
+  MessageSink messages_;
   std::array<Slot, kMaxDevices> slots_{};
   std::set<uint32_t> accessReported_;  // bus << 8 | address
 };
-
-// True for the vendor:product pairs of the reader's USB chip.
-bool isReader(const libusb_device_descriptor& descriptor);
 
 }  // namespace ch375
