@@ -11,6 +11,7 @@
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
@@ -61,6 +62,8 @@ TForm1::TForm1(const QStringList& markdevCandidates, QWidget* parent)
     connect(RzPageControl1, &QTabWidget::currentChanged, this, &TForm1::RzPageControl1Change);
 
     setFixedSize(792, 536);
+    if (const QScreen* display = screen())
+        move(display->availableGeometry().center() - rect().center());
 }
 
 TForm1::~TForm1() = default;

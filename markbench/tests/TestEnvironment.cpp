@@ -1,10 +1,15 @@
 #include "TestEnvironment.h"
 
+#include "ReplyText.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLibrary>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <array>
 
 
 void PrepareTestFolders()
@@ -127,4 +132,21 @@ QByteArray ShortReadBack(int spaces)
 QByteArray LongReadBack(int spaces)
 {
     return "r A 001" + QByteArray(spaces, ' ') + "/";
+}
+
+QByteArray ReadThroughMarkdev(const QByteArray& command, const QByteArray& readBack, int length)
+{
+    QLibrary library(MarkdevPath());
+    auto send = reinterpret_cast<void (*)(const char*)>(library.resolve("OmrS"));
+    auto fetch = reinterpret_cast<void (*)(char*)>(library.resolve("OmrG"));
+    if (!send || !fetch || length < 0 || length > 1024)
+        return {};
+    std::array<char, 1024> reply{};
+    send(command.constData());
+    fetch(reply.data());
+    if (!IsSuccessReply(ReplyTextOf(reply.data(), reply.size())))
+        return {};
+    send(readBack.constData());
+    fetch(reply.data());
+    return QByteArray(reply.data(), length);
 }

@@ -74,6 +74,11 @@ public:
     QList<QByteArray> TakeCommands();
 };
 
+// Sends a command and a read-back straight through markdev (not through the
+// window) and returns the first length bytes of the window; empty when the
+// command failed. The reference a window's display is checked against.
+QByteArray ReadThroughMarkdev(const QByteArray& command, const QByteArray& readBack, int length);
+
 // "001" or "r A 001", n spaces and "/": the read-back texts.
 QByteArray ShortReadBack(int spaces);
 QByteArray LongReadBack(int spaces);

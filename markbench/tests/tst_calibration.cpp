@@ -7,7 +7,6 @@
 
 #include <QCheckBox>
 #include <QFrame>
-#include <QLibrary>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -16,23 +15,9 @@
 #include <array>
 
 namespace {
-// Reads a reader setting straight through markdev, as the reference the
-// page's display is checked against.
 QByteArray ReadReference(const QByteArray& command, int length)
 {
-    QLibrary library(MarkdevPath());
-    auto send = reinterpret_cast<void (*)(const char*)>(library.resolve("OmrS"));
-    auto fetch = reinterpret_cast<void (*)(char*)>(library.resolve("OmrG"));
-    if (!send || !fetch)
-        return {};
-    std::array<char, 1024> reply{};
-    send(command.constData());
-    fetch(reply.data());
-    if (!IsSuccessReply(ReplyTextOf(reply.data(), reply.size())))
-        return {};
-    send(ShortReadBack(100).constData());
-    fetch(reply.data());
-    return QByteArray(reply.data(), length);
+    return ReadThroughMarkdev(command, ShortReadBack(100), length);
 }
 
 void VerifyBar(RecordingWorkbench& bench, int number, int high, int low)

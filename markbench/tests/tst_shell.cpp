@@ -1,6 +1,8 @@
 // Start-up, binding, identity and the buttons it enables, page change,
 // closing and the single instance. Each function runs in a process of its
 // own (see CMakeLists.txt): markdev keeps its connection for the process.
+#include "ReplyText.h"
+#include "SampleGrid.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
 
@@ -55,9 +57,13 @@ void ShellTest::identityAndButtons()
     QVERIFY(bench.Start());
     QVERIFY(bench.Messages.isEmpty());
     QCOMPARE(bench.Find<QLineEdit>("Edit1")->text(), model);
-    bool isNumber = false;
-    bench.Find<QLineEdit>("Edit10")->text().toUInt(&isNumber);
-    QVERIFY(isNumber);
+    // What the reader holds, read straight through markdev afterwards.
+    const QByteArray serial = ReadThroughMarkdev("R sn/", LongReadBack(100), 4);
+    QCOMPARE(serial.size(), 4);
+    QCOMPARE(bench.Find<QLineEdit>("Edit10")->text(),
+             SerialNumberText(reinterpret_cast<const unsigned char*>(serial.constData())));
+    const QByteArray version = ReadThroughMarkdev("R fv/", LongReadBack(100), 108);
+    QCOMPARE(bench.Find<QLineEdit>("Edit2")->text(), TrimmedText(ReplyTextOf(version.constData(), version.size())));
     QVERIFY(!bench.Find<QLineEdit>("Edit2")->text().isEmpty());
     QVERIFY(!bench.Form->OemText().isEmpty());
     for (const char* name : {"RzButton35", "RzButton36", "RzButton37"})
@@ -129,8 +135,9 @@ void ShellTest::libraryMissing()
     QCOMPARE(bench.EndRequests, 1);
     QVERIFY(bench.Commands.isEmpty());
     // The rest of start-up still ran.
-    auto* grid = bench.Form->findChild<QWidget*>(QStringLiteral("SZGrid"));
-    QVERIFY(grid);
+    auto* grid = bench.Find<SampleGrid>("SZGrid");
+    QCOMPARE(grid->Cell(0, 0), QStringLiteral("D"));
+    QCOMPARE(grid->Cell(47, 0), QStringLiteral("46"));
 }
 
 void ShellTest::pageChangeStopsAcquisition()
