@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "e2e_paths.h"
+#include "firmware_transfer.h"
 #include "markdev_session.h"
+#include "test_images.h"
 #include "virtual_reader.h"
 
 namespace e2e {
@@ -153,13 +155,16 @@ TEST_P(CommandTable, EveryRowReachesTheReader) {
   EXPECT_EQ(lines->find_first_not_of("0123456789"), std::string::npos) << *lines;
   EXPECT_NE(*lines, "0");
 
-  // Block requests of a firmware backup reach the reader over USB only.
-  const auto backup = session.command("RC 1/");
-  ASSERT_TRUE(backup.has_value());
+  // Firmware: "PRO/", "WC S/" and the chunks go either way; the block
+  // requests of a backup reach the reader over USB only.
+  const Bytes image = testImage(200, 3);
+  EXPECT_EQ(writeFirmware(session, image), "OK");
   if (route == Route::Usb) {
-    EXPECT_TRUE(backup->starts_with("GO") || backup->starts_with("OK")) << *backup;
+    const BackupResult backup = backupFirmware(session);
+    ASSERT_TRUE(backup.ok) << backup.failure;
+    EXPECT_EQ(backup.image, image);
   } else {
-    EXPECT_EQ(*backup, "NO");
+    EXPECT_EQ(session.command("RC 1/"), "NO");
   }
 
   EXPECT_TRUE(reader.violations().empty()) << testing::PrintToString(reader.violations());

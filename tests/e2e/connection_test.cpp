@@ -2,7 +2,9 @@
 // before serial, and the fallback when USB goes away.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "e2e_paths.h"
 #include "markdev_session.h"
@@ -36,6 +38,32 @@ TEST(Connection, UnpluggedUsbFallsBackToSerialAndIsUsedAgainWhenBack) {
   session.stop();  // frees the serial port
   ASSERT_TRUE(fresh.start(buildPaths().markdevLibrary, reader.environment(Route::Usb), reader.file("fresh.err")));
   EXPECT_TRUE(answeredOverUsb(fresh));
+}
+
+TEST(Connection, UnplugDuringAnExchangeFailsAtOnceAndReplugServesTheNextCommand) {
+  // At 300 baud the 96 calibration bytes take seconds to arrive: the plug is
+  // pulled while markdev waits for them.
+  VirtualReader reader(buildPaths(), {"--baud", "300"});
+  ASSERT_TRUE(reader.ready()) << reader.stderrText();
+  MarkdevSession session;
+  ASSERT_TRUE(session.start(buildPaths().markdevLibrary, reader.environment(Route::Usb), reader.file("markdev.err")));
+  ASSERT_EQ(session.command("R sn/"), "OK");
+
+  std::thread unplug([&reader] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    reader.unplugUsb();
+  });
+  const auto status = session.command("R gcv/");
+  unplug.join();
+  EXPECT_EQ(status, "08");
+  // The reader had the command before the plug was pulled.
+  const int command = reader.firstLogLine("read calibration");
+  EXPECT_GE(command, 0);
+  EXPECT_LT(command, reader.firstLogLine("USB unplugged"));
+
+  reader.plugUsb();
+  EXPECT_EQ(session.command("R sn/"), "OK");
+  EXPECT_TRUE(answeredOverUsb(session));
 }
 
 TEST(Connection, InterfaceLibraryMissingMeansSerialOnlyWithOneMessage) {

@@ -2,7 +2,6 @@
 
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
@@ -59,9 +58,12 @@ int VirtualReader::logCount(const std::string& text) const {
   return n;
 }
 
-bool VirtualReader::stopCleanly() {
-  const int status = process_.stop(std::chrono::seconds(5));
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+int VirtualReader::firstLogLine(const std::string& text) const {
+  int n = 0;
+  std::istringstream log(stderrText());
+  for (std::string line; std::getline(log, line); ++n)
+    if (line.find(text) != std::string::npos) return n;
+  return -1;
 }
 
 Environment VirtualReader::environment(Route route) const {

@@ -30,8 +30,6 @@ class VirtualReader {
   // Pulls the USB plug / puts it back; returns once omrsim has had time to act.
   void unplugUsb();
   void plugUsb();
-  // Ends omrsim with SIGTERM; true when it exited cleanly with status 0.
-  bool stopCleanly();
 
   // USB first when route is Usb (serial port 1 is the fallback), else serial
   // only; serial port 2 never exists.
@@ -43,6 +41,8 @@ class VirtualReader {
   std::vector<std::string> violations() const;
   // How often omrsim's log holds a line containing text.
   int logCount(const std::string& text) const;
+  // The number of the first log line containing text, or -1.
+  int firstLogLine(const std::string& text) const;
   std::string folder() const { return dir_.path(); }
   std::string file(const std::string& name) const { return dir_.file(name); }
 
