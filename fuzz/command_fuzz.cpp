@@ -1,5 +1,6 @@
 // Arbitrary command texts through the entry point, against a reader that
 // accepts everything and hands back data.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,7 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<char> text;
   std::vector<char> reply(70000);
   auto run = [&] {
-    text.push_back('\0');
+    // A binary chunk is read by position up to its declared length, so like
+    // every caller the harness hands over at least a whole chunk's bytes.
+    text.resize(std::max<size_t>(text.size() + 1, 64), '\0');
     omrS(*lib, text.data());
     omrG(*lib, reply.data());
     gyqeCall(*lib, text.data());

@@ -15,6 +15,7 @@ namespace {
 
 constexpr size_t kMinReplyBuffer = 1024;
 constexpr size_t kAllWindow = 8192;
+constexpr size_t kChunkTextSize = 64;  // "WC ", mark, length byte, 58 data bytes, "/"
 
 void usage(FILE* out) {
   std::fputs(
@@ -93,8 +94,10 @@ int main(int argc, char** argv) {
 
   for (const std::string& text : texts) {
     // The text must reach OmrS with its own terminator even if it holds NUL bytes.
+    // A binary chunk ("WC") is read by position up to its length byte: hand
+    // over at least a whole chunk's worth of bytes, zero-padded.
     std::vector<char> command(text.begin(), text.end());
-    command.push_back('\0');
+    command.resize(std::max<size_t>(command.size() + 1, kChunkTextSize), '\0');
     const std::string_view upToNul(command.data());
     size_t window = 0;
     if (isReadBack(upToNul)) window = upToNul.find("ALL") != std::string_view::npos ? kAllWindow : upToNul.size();
