@@ -89,6 +89,17 @@ QByteArray TForm1::SampleCommand() const
     return RzRadioButton1->isChecked() ? QByteArray("I 4/") : QByteArray("I 4B/");
 }
 
+bool TForm1::TakeSample(bool longReadBack, std::array<std::uint8_t, 48>& sample)
+{
+    if (!IsSuccessReply(SendCommand(SampleCommand())))
+        return false;
+    ReadBack(200, longReadBack);
+    // A copy: the steps after it process messages, which may run other
+    // commands through ReplyBuffer.
+    std::memcpy(sample.data(), ReplyBuffer.data(), sample.size());
+    return true;
+}
+
 void TForm1::CJszButtenClick()
 {
     StartStop(true);
@@ -125,11 +136,8 @@ void TForm1::SZTimerTimer()
     if (Device.IsBusy() || TickInProgress)
         return;
     TickInProgress = true;
-    const QByteArray reply = SendCommand(SampleCommand());
-    if (IsSuccessReply(reply)) {
-        ReadBack(200, false);
-        std::array<std::uint8_t, 48> sample{};
-        std::memcpy(sample.data(), ReplyBuffer.data(), sample.size());
+    std::array<std::uint8_t, 48> sample{};
+    if (TakeSample(false, sample)) {
         SZGrid->Re_Order_SZ(15);
         SZGrid->viewport()->repaint();
         ProcessMessages();

@@ -18,27 +18,34 @@ int FullScreenRowCount(int screenHeight)
     return screenHeight / 18 - 3;
 }
 
+// Cell sizes, lines and headers, the same for the grid and its fixed
+// columns.
+static void SetCellLayout(QTableView& view)
+{
+    view.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view.setShowGrid(false);
+    view.verticalHeader()->hide();
+    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view.verticalHeader()->setDefaultSectionSize(RowHeight);
+    view.horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view.horizontalHeader()->setDefaultSectionSize(ColumnWidth);
+    view.horizontalHeader()->setMinimumSectionSize(ColumnWidth);
+    view.horizontalHeader()->setFixedHeight(RowHeight);
+    view.horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    view.horizontalHeader()->setHighlightSections(false);
+    view.horizontalHeader()->setSectionsClickable(false);
+}
+
 SampleGrid::SampleGrid(int shownRows, QWidget* parent)
     : QTableWidget(shownRows + 1, ColumnCount, parent), Shown(shownRows)
 {
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SetCellLayout(*this);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
-    setShowGrid(false);
     setItemDelegate(new SampleCellDelegate(this));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
-    verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(RowHeight);
-    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    horizontalHeader()->setDefaultSectionSize(ColumnWidth);
-    horizontalHeader()->setMinimumSectionSize(ColumnWidth);
-    horizontalHeader()->setFixedHeight(RowHeight);
-    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setSectionsClickable(false);
 
     for (int column = 0; column < ColumnCount; ++column) {
         setHorizontalHeaderItem(column, new QTableWidgetItem);
@@ -56,17 +63,7 @@ SampleGrid::SampleGrid(int shownRows, QWidget* parent)
     FixedColumnsView->setSelectionModel(selectionModel());
     FixedColumnsView->setItemDelegate(itemDelegate());
     FixedColumnsView->setFocusPolicy(Qt::NoFocus);
-    FixedColumnsView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FixedColumnsView->setShowGrid(false);
-    FixedColumnsView->verticalHeader()->hide();
-    FixedColumnsView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    FixedColumnsView->verticalHeader()->setDefaultSectionSize(RowHeight);
-    FixedColumnsView->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    FixedColumnsView->horizontalHeader()->setDefaultSectionSize(ColumnWidth);
-    FixedColumnsView->horizontalHeader()->setMinimumSectionSize(ColumnWidth);
-    FixedColumnsView->horizontalHeader()->setFixedHeight(RowHeight);
-    FixedColumnsView->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    FixedColumnsView->horizontalHeader()->setSectionsClickable(false);
+    SetCellLayout(*FixedColumnsView);
     FixedColumnsView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FixedColumnsView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FixedColumnsView->setFrameShape(QFrame::NoFrame);

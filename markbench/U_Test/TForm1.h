@@ -73,6 +73,10 @@ public:
     QTimer* SZTimer = nullptr;
     QRadioButton* RzRadioButton1 = nullptr;
     QByteArray SampleCommand() const;
+    // One sample of the chosen sensor row: the sample command, then the
+    // read-back (long form "r A 001..." or short "001..."), 48 bytes in
+    // channel order 01 to 46, D, S. False when the command failed.
+    bool TakeSample(bool longReadBack, std::array<std::uint8_t, 48>& sample);
 
 signals:
     // FormShow has run: the library is bound and the identity read, or not.

@@ -1,14 +1,12 @@
 #include "TFrmSZ.h"
 
 #include "../U_Test/SampleGrid.h"
-#include "../U_Test/ReplyText.h"
 #include "../U_Test/TForm1.h"
 
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <array>
-#include <cstring>
 
 TFrmSZ::TFrmSZ(TForm1& mainWindow, int rowCount)
     : QDialog(&mainWindow, Qt::Window | Qt::FramelessWindowHint), Main(mainWindow)
@@ -43,11 +41,8 @@ void TFrmSZ::Timer1Timer()
     if (Main.DeviceBusy() || TickInProgress)
         return;
     TickInProgress = true;
-    const QByteArray reply = Main.SendCommand(Main.SampleCommand());
-    if (IsSuccessReply(reply)) {
-        Main.ReadBack(200, true);
-        std::array<std::uint8_t, 48> sample{};
-        std::memcpy(sample.data(), Main.ReplyBuffer.data(), sample.size());
+    std::array<std::uint8_t, 48> sample{};
+    if (Main.TakeSample(true, sample)) {
         SZGrid->Re_Order_SZ(SZGrid->ShownRows());
         SZGrid->viewport()->repaint();
         Main.ProcessMessages();
