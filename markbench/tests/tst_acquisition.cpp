@@ -56,6 +56,7 @@ private slots:
     void throwOut();
     void fullScreen();
     void startRefused();
+    void slowReaderSkipsTicks();
 
 private:
     void StartAcquisition();
@@ -71,10 +72,13 @@ void AcquisitionTest::init()
     if (!OmrsimAvailable())
         QSKIP("omrsim is not built");
     // startRefused brings its reader up after start-up.
-    const bool readerAtStartup = QByteArray(QTest::currentTestFunction()) != "startRefused";
+    const QByteArray function = QTest::currentTestFunction();
+    const bool readerAtStartup = function != "startRefused";
     if (readerAtStartup) {
+        // A reader on a slow line: every exchange outlasts the tick interval.
+        const QStringList options = function == "slowReaderSkipsTicks" ? QStringList{"--baud", "4800"} : QStringList{};
         Reader = std::make_unique<Omrsim>();
-        QVERIFY2(Reader->Start(Omrsim::Link::Serial), qPrintable(Reader->Error()));
+        QVERIFY2(Reader->Start(Omrsim::Link::Serial, options), qPrintable(Reader->Error()));
     } else {
         UseNoReader();
     }
@@ -266,6 +270,24 @@ void AcquisitionTest::startRefused()
     QCOMPARE(Bench->Messages[0].Icon, QMessageBox::NoIcon);
     QVERIFY(!Bench->Form->SZTimer->isActive());
     QCOMPARE(StartButton->text(), Start);
+}
+
+void AcquisitionTest::slowReaderSkipsTicks()
+{
+    StartAcquisition();
+    Bench->Find<QSpinBox>("RzSpinEdit5")->setValue(50);
+    Bench->TakeCommands();
+    QTest::qWait(1500);
+    const QList<QByteArray> sent = Bench->TakeCommands();
+    // Ticks that fell due during an exchange started nothing: each sample
+    // command is followed by its own read-back, never by another tick's.
+    QVERIFY(sent.count("I 4/") >= 2);
+    for (qsizetype i = 0; i < sent.size(); ++i) {
+        if (sent[i] == "I 4/")
+            QCOMPARE(sent.value(i + 1), ShortReadBack(200));
+        else
+            QCOMPARE(sent[i], ShortReadBack(200));
+    }
 }
 
 QTEST_MAIN(AcquisitionTest)
