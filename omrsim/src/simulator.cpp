@@ -1,12 +1,15 @@
 #include "simulator.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 
 #include "firmware_image.h"
 
@@ -95,16 +98,20 @@ int Simulator::Run() {
     fds.push_back(pollfd{signal_fd_, POLLIN, 0});
     for (const auto& slot : slots) fds.push_back(pollfd{slot.fd, slot.events, 0});
 
-    int timeout_ms = -1;
+    // Wake exactly when the next paced byte or frame is due: whole
+    // milliseconds would add up to a millisecond to every paced exchange.
+    std::optional<int64_t> wait_us;
     const int64_t now = NowUs();
     for (Endpoint* e : {static_cast<Endpoint*>(serial_.get()), static_cast<Endpoint*>(usb_.get())}) {
       if (!e) continue;
       if (auto due = e->NextDueUs()) {
-        const int64_t wait = std::max<int64_t>(0, (*due - now + 999) / 1000);
-        if (timeout_ms < 0 || wait < timeout_ms) timeout_ms = static_cast<int>(std::min<int64_t>(wait, 60000));
+        const int64_t wait = std::clamp<int64_t>(*due - now, 0, 60'000'000);
+        if (!wait_us || wait < *wait_us) wait_us = wait;
       }
     }
-    if (poll(fds.data(), fds.size(), timeout_ms) < 0 && errno != EINTR) {
+    timespec timeout{};
+    if (wait_us) timeout = timespec{static_cast<time_t>(*wait_us / 1'000'000), static_cast<long>(*wait_us % 1'000'000) * 1000};
+    if (ppoll(fds.data(), fds.size(), wait_us ? &timeout : nullptr, nullptr) < 0 && errno != EINTR) {
       std::perror("omrsim: poll");
       return 1;
     }
