@@ -1,4 +1,5 @@
-// Figures of the workbench against the virtual reader, printed as
+// Figures of the workbench against the virtual reader on its USB route,
+// printed as
 // "name: value" lines:
 //   startup_identity_ms  window shown to identity read (median of runs,
 //                        each in a fresh process: markdev binds once)
@@ -26,7 +27,7 @@ constexpr int Ticks = 300;
 int MeasureStartup()
 {
     Omrsim reader;
-    if (!reader.Start(Omrsim::Link::Serial)) {
+    if (!reader.Start(Omrsim::Link::Usb)) {
         std::fprintf(stderr, "%s\n", qPrintable(reader.Error()));
         return 1;
     }
@@ -42,7 +43,7 @@ int MeasureStartup()
 double MeasureTicks()
 {
     Omrsim reader;
-    if (!reader.Start(Omrsim::Link::Serial)) {
+    if (!reader.Start(Omrsim::Link::Usb)) {
         std::fprintf(stderr, "%s\n", qPrintable(reader.Error()));
         return -1;
     }

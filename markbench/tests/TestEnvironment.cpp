@@ -124,6 +124,14 @@ QList<QByteArray> RecordingWorkbench::TakeCommands()
     return taken;
 }
 
+QByteArray RecordingWorkbench::MessageTexts() const
+{
+    QStringList texts;
+    for (const RecordedMessage& message : Messages)
+        texts.append(message.Text);
+    return texts.join(QChar('\n')).toUtf8();
+}
+
 QByteArray ShortReadBack(int spaces)
 {
     return "001" + QByteArray(spaces, ' ') + "/";

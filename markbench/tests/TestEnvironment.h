@@ -72,6 +72,8 @@ public:
     }
     // Commands sent since the last call.
     QList<QByteArray> TakeCommands();
+    // The messages shown so far, one a line, for failure reports.
+    QByteArray MessageTexts() const;
 };
 
 // Sends a command and a read-back straight through markdev (not through the

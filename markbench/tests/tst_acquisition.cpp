@@ -75,16 +75,19 @@ void AcquisitionTest::init()
     const QByteArray function = QTest::currentTestFunction();
     const bool readerAtStartup = function != "startRefused";
     if (readerAtStartup) {
-        // A reader on a slow line: every exchange outlasts the tick interval.
-        const QStringList options = function == "slowReaderSkipsTicks" ? QStringList{"--baud", "4800"} : QStringList{};
+        // slowReaderSkipsTicks: a reader on a slow serial line, so that every
+        // exchange outlasts the tick interval.
+        const bool slowLine = function == "slowReaderSkipsTicks";
         Reader = std::make_unique<Omrsim>();
-        QVERIFY2(Reader->Start(Omrsim::Link::Serial, options), qPrintable(Reader->Error()));
+        QVERIFY2(Reader->Start(slowLine ? Omrsim::Link::Serial : Omrsim::Link::Usb,
+                               slowLine ? QStringList{"--baud", "4800"} : QStringList{}),
+                 qPrintable(Reader->Error()));
     } else {
         UseNoReader();
     }
     Bench = std::make_unique<RecordingWorkbench>();
     QVERIFY(Bench->Start());
-    QCOMPARE(Bench->Messages.isEmpty(), readerAtStartup);
+    QVERIFY2(Bench->Messages.isEmpty() == readerAtStartup, Bench->MessageTexts().constData());
     Bench->Messages.clear();
     Bench->Find<QTabWidget>("RzPageControl1")->setCurrentIndex(1);
     Grid = Bench->Find<SampleGrid>("SZGrid");

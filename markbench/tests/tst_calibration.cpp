@@ -64,7 +64,7 @@ void CalibrationTest::init()
         if (!OmrsimAvailable())
             QSKIP("omrsim is not built");
         Reader = std::make_unique<Omrsim>();
-        QVERIFY2(Reader->Start(Omrsim::Link::Serial), qPrintable(Reader->Error()));
+        QVERIFY2(Reader->Start(Omrsim::Link::Usb), qPrintable(Reader->Error()));
     } else {
         UseNoReader();
     }
@@ -72,7 +72,7 @@ void CalibrationTest::init()
     QVERIFY(Bench->Start());
     Bench->TakeCommands();
     if (needsReader)
-        QVERIFY(Bench->Messages.isEmpty());
+        QVERIFY2(Bench->Messages.isEmpty(), Bench->MessageTexts().constData());
 }
 
 void CalibrationTest::cleanup()

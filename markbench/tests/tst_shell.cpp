@@ -36,8 +36,8 @@ void ShellTest::identityAndButtons_data()
     QTest::addColumn<QStringList>("enabledLinkTests");
     QTest::addColumn<bool>("firmwareEnabled");
     QTest::newRow("U") << true << "OMR48-T1-U" << QStringList{"RzButton36"} << true;
-    QTest::newRow("C") << false << "OMR48-T1-C" << QStringList{"RzButton35"} << false;
-    QTest::newRow("N") << false << "OMR48-T1-N" << QStringList{"RzButton37"} << false;
+    QTest::newRow("C") << true << "OMR48-T1-C" << QStringList{"RzButton35"} << false;
+    QTest::newRow("N") << true << "OMR48-T1-N" << QStringList{"RzButton37"} << false;
     QTest::newRow("other") << false << "OMR48-T1-X" << QStringList{} << false;
 }
 
@@ -55,7 +55,7 @@ void ShellTest::identityAndButtons()
 
     RecordingWorkbench bench;
     QVERIFY(bench.Start());
-    QVERIFY(bench.Messages.isEmpty());
+    QVERIFY2(bench.Messages.isEmpty(), bench.MessageTexts().constData());
     QCOMPARE(bench.Find<QLineEdit>("Edit1")->text(), model);
     // What the reader holds, read straight through markdev afterwards.
     const QByteArray serial = ReadThroughMarkdev("R sn/", LongReadBack(100), 4);
@@ -145,7 +145,7 @@ void ShellTest::pageChangeStopsAcquisition()
     if (!OmrsimAvailable())
         QSKIP("omrsim is not built");
     Omrsim reader;
-    QVERIFY2(reader.Start(Omrsim::Link::Serial), qPrintable(reader.Error()));
+    QVERIFY2(reader.Start(Omrsim::Link::Usb), qPrintable(reader.Error()));
     RecordingWorkbench bench;
     QVERIFY(bench.Start());
     auto* pages = bench.Find<QTabWidget>("RzPageControl1");
