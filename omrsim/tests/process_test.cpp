@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -303,8 +304,8 @@ Bytes Exchange(int fd, const Bytes& packet) {
 }
 
 Bytes Transfer(const Bytes& frame_wire) {
-  Bytes packet{'W'};
-  packet.insert(packet.end(), frame_wire.begin(), frame_wire.end());
+  Bytes packet(frame_wire.size() + 1, 'W');
+  std::copy(frame_wire.begin(), frame_wire.end(), packet.begin() + 1);
   return packet;
 }
 
