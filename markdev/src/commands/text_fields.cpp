@@ -1,17 +1,8 @@
 #include "commands/text_fields.h"
 
+#include "link/hex_digits.h"
+
 namespace markdev {
-namespace {
-
-int hexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
-
 std::string_view fieldAt(std::string_view text, size_t from, size_t to) {
   if (from == 0 || from > to || from > text.size()) return {};
   return text.substr(from - 1, to - from + 1);
@@ -30,17 +21,10 @@ std::optional<uint8_t> decimalByteAt(std::string_view text, size_t from, size_t 
 }
 
 void appendHexBytes(std::vector<uint8_t>& out, std::string_view digits) {
-  int high = -1;
-  for (char c : digits) {
-    const int v = hexDigitValue(c);
-    if (v < 0) continue;
-    if (high < 0) {
-      high = v;
-    } else {
-      out.push_back(static_cast<uint8_t>(high << 4 | v));
-      high = -1;
-    }
-  }
+  forEachHexPair(digits, [&out](uint8_t b) {
+    out.push_back(b);
+    return true;
+  });
 }
 
 std::string hexByteText(uint8_t b) {

@@ -3,18 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "link/hex_digits.h"
+
 namespace markdev {
 namespace {
 
 constexpr int kMaxDamagedAnswers = 3;  // the third damaged answer frame ends the step
 constexpr int kMaxResends = 3;         // the third 'T' answer ends the step
-
-int hexValue(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Every transmission starts from a clean receiver: one answer frame is
 // expected after each frame the host sends.
@@ -64,18 +59,13 @@ void clearRxData(Link& link) {
 bool sendPayload(Link& link, std::span<const uint8_t> text, uint8_t kind, bool hexMode) {
   size_t length = 0;
   if (hexMode) {
-    int high = -1;
-    for (uint8_t c : text) {
-      const int v = hexValue(c);
-      if (v < 0) continue;
-      if (high < 0) {
-        high = v;
-      } else {
-        if (length >= kDataBufferSize) return false;
-        link.txData[length++] = static_cast<uint8_t>(high << 4 | v);
-        high = -1;
-      }
-    }
+    bool fits = true;
+    forEachHexPair(text, [&](uint8_t b) {
+      fits = length < kDataBufferSize;
+      if (fits) link.txData[length++] = b;
+      return fits;
+    });
+    if (!fits) return false;
   } else {
     if (text.size() > kDataBufferSize) return false;
     std::copy(text.begin(), text.end(), link.txData.begin());
