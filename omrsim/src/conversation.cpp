@@ -195,7 +195,7 @@ void Conversation::MessageFrame(const Frame& frame, std::vector<Bytes>& out) {
     return;
   }
   assembling_ = false;
-  const Reply reply = frame.kind == kKindCommand ? model_.Command(message_) : model_.DataMessage(message_);
+  const Reply reply = frame.kind == kKindCommand ? model_.Command(message_, link_) : model_.DataMessage(message_);
   EmitReply(reply, out);
 }
 

@@ -22,8 +22,6 @@
 
 namespace omrsim {
 
-enum class LinkKind { kSerial, kUsb };
-
 class Conversation {
  public:
   Conversation(ReaderModel& model, Faults& faults, EventLog& log, LinkKind link);

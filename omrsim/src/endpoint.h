@@ -25,6 +25,8 @@ class Endpoint {
   virtual std::optional<int64_t> NextDueUs() const = 0;
   // Remove what the endpoint created in the file system.
   virtual void Shutdown() = 0;
+  // The reader restarted: frames half received and replies half sent are gone.
+  virtual void ForgetLinkState() = 0;
 };
 
 }  // namespace omrsim

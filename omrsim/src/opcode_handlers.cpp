@@ -164,7 +164,7 @@ Reply WriteSerial(ReaderModel& m, Args a) {
   return Ok();
 }
 Reply FirmwareVersion(ReaderModel& m, Args) { return Reply::Data(Text(m.config().firmware_version)); }
-Reply ModelText(ReaderModel& m, Args) { return Reply::Data(Text(m.config().model_text)); }
+Reply ModelText(ReaderModel& m, Args) { return Reply::Data(Text(m.ModelText())); }
 Reply ReadOem(ReaderModel& m, Args) { return Reply::Data(Text(m.state().oem_text)); }
 Reply WriteOem(ReaderModel& m, Args a) {
   if (!m.state().vendor_unlocked) return Refused();

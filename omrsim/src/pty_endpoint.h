@@ -31,6 +31,10 @@ class PtyEndpoint : public Endpoint {
   void Tick(int64_t now_us) override;
   std::optional<int64_t> NextDueUs() const override;
   void Shutdown() override;
+  void ForgetLinkState() override {
+    receiver_.Reset();
+    service_.Reset();
+  }
 
  private:
   void Close();

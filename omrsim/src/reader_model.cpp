@@ -36,7 +36,29 @@ ReaderModel::ReaderModel(ModelConfig config, EventLog& log)
 int64_t ReaderModel::NowMs() const { return config_.monotonic_ms(); }
 int64_t ReaderModel::HostSeconds() const { return config_.host_local_seconds(); }
 
-Reply ReaderModel::Command(std::span<const uint8_t> message) {
+std::string ReaderModel::ModelText() const {
+  if (!config_.model_text.empty()) return config_.model_text;
+  return std::string("OMR48-SIM-") + (serving_link_ == LinkKind::kUsb ? "U" : "C");
+}
+
+void ReaderModel::PowerCycle() {
+  ReaderState fresh;
+  fresh.calibration = fresh.stored_calibration = state_.stored_calibration;
+  fresh.motor_forward = state_.motor_forward;
+  fresh.motor_reverse = state_.motor_reverse;
+  fresh.temperature_limit = state_.temperature_limit;
+  fresh.clock = state_.clock;
+  fresh.serial_number = state_.serial_number;
+  fresh.oem_text = state_.oem_text;
+  fresh.card_counter = state_.card_counter;
+  fresh.vendor_challenge = state_.vendor_challenge;
+  fresh.firmware = std::move(state_.firmware);
+  state_ = std::move(fresh);
+  log_.Note("reader switched off and on");
+}
+
+Reply ReaderModel::Command(std::span<const uint8_t> message, LinkKind link) {
+  serving_link_ = link;
   if (message.empty()) return Reply::Code(kAnswerUnknown);
   const uint8_t opcode = message[0];
   const auto args = message.subspan(1);

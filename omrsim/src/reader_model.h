@@ -32,6 +32,9 @@ inline constexpr uint8_t kStatusNoCard = 0x16;
 inline constexpr std::size_t kMaxFirmwareBytes = 262144;
 inline constexpr std::size_t kMaxOemText = 512;
 
+// The line a message came in on.
+enum class LinkKind { kSerial, kUsb };
+
 struct Reply {
   enum class Kind { kCode, kData };
   Kind kind = Kind::kCode;
@@ -46,7 +49,9 @@ struct Reply {
 struct ModelConfig {
   uint64_t seed = 1;
   uint32_t auth_key = 0x4F4D5231;
-  std::string model_text = "OMR48-SIM-C";
+  // Empty: "OMR48-SIM-" and the letter of the line asked, "C" serial or "U"
+  // USB, so that a host reads the interface it is really using.
+  std::string model_text;
   std::string firmware_version = "FW 2.31 omrsim";
   Bytes firmware;                    // initial image, 1..262144 bytes
   Deck deck;                         // at least one card
@@ -98,8 +103,8 @@ class ReaderModel {
  public:
   ReaderModel(ModelConfig config, EventLog& log);
 
-  // A complete 'C' message: opcode and arguments.
-  Reply Command(std::span<const uint8_t> message);
+  // A complete 'C' message: opcode and arguments, received on link.
+  Reply Command(std::span<const uint8_t> message, LinkKind link = LinkKind::kSerial);
   // A complete 'D' message (format image after 53, file after A5).
   Reply DataMessage(std::span<const uint8_t> message);
   // One firmware chunk ('D' frame, count 2) while firmware writing is open.
@@ -112,6 +117,11 @@ class ReaderModel {
   const ModelConfig& config() const { return config_; }
   EventLog& log() { return log_; }
   Rng& rng() { return rng_; }
+  std::string ModelText() const;
+  // The reader is switched off and on: what it keeps in its memory stays
+  // (stored calibration, settings, serial number, OEM text, counter,
+  // firmware, clock); everything else starts afresh.
+  void PowerCycle();
   int64_t NowMs() const;
   int64_t HostSeconds() const;
 
@@ -124,6 +134,7 @@ class ReaderModel {
   EventLog& log_;
   Rng rng_;
   ReaderState state_;
+  LinkKind serving_link_ = LinkKind::kSerial;
 };
 
 // Opcode table (opcode_handlers.cpp).

@@ -41,8 +41,7 @@ bool Simulator::Start(std::string& error) {
   config.seed = options_.seed;
   config.auth_key = options_.auth_key;
   config.card_error = options_.card_error;
-  config.model_text = options_.model ? *options_.model
-                                     : std::string("OMR48-SIM-") + (options_.usb_socket.empty() ? "C" : "U");
+  if (options_.model) config.model_text = *options_.model;
   if (options_.deck_file.empty()) {
     config.deck = DefaultDeck(options_.seed);
   } else {
@@ -64,7 +63,7 @@ bool Simulator::Start(std::string& error) {
 
   sigset_t signals;
   sigemptyset(&signals);
-  for (int s : {SIGINT, SIGTERM, SIGUSR1, SIGUSR2}) sigaddset(&signals, s);
+  for (int s : {SIGINT, SIGTERM, SIGUSR1, SIGUSR2, SIGHUP}) sigaddset(&signals, s);
   sigprocmask(SIG_BLOCK, &signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
   signal_fd_ = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
@@ -130,6 +129,11 @@ int Simulator::Run() {
               log_.Note("USB unplugged");
               usb_->Shutdown();
             }
+            break;
+          case SIGHUP:
+            model_->PowerCycle();
+            if (serial_) serial_->ForgetLinkState();
+            if (usb_) usb_->ForgetLinkState();
             break;
           case SIGUSR2:
             if (usb_ && !usb_->plugged()) {

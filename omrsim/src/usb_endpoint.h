@@ -30,6 +30,7 @@ class UsbEndpoint : public Endpoint {
   void Tick(int64_t now_us) override;
   std::optional<int64_t> NextDueUs() const override;
   void Shutdown() override;
+  void ForgetLinkState() override { service_.Reset(); }
 
  private:
   void Accept();

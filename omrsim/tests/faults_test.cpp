@@ -2,6 +2,7 @@
 
 #include "harness.h"
 #include "options.h"
+#include "pacing.h"
 
 namespace omrsim {
 namespace {
@@ -87,6 +88,22 @@ TEST(Faults, DropIsRequestedOnceAfterTheNthSentFrame) {
   EXPECT_FALSE(faults.TakeDropRequest());
   for (int i = 0; i < 5; ++i) faults.OnFrameSent(wire);
   EXPECT_FALSE(faults.TakeDropRequest());
+}
+
+TEST(Pacing, LineTimeIsExactOverManyBytesInBothDirections) {
+  // 1000 bytes at 115200 baud take 86805.6 us; rounding each byte to whole
+  // microseconds would lose 0.8 ms.
+  Pacer pacer(115200);
+  int64_t out = 0, in = 0;
+  for (int i = 0; i < 1000; ++i) {
+    out = pacer.OutboundBytes(0, 1);
+    in = pacer.InboundByte(0);
+  }
+  EXPECT_NEAR(out, 86806, 1);
+  EXPECT_NEAR(in, 86806, 1);
+  // A line that stood idle starts again from the present.
+  EXPECT_EQ(pacer.OutboundBytes(1'000'000, 12), 1'000'000 + 1042);
+  EXPECT_EQ(Pacer(0).OutboundBytes(5, 100), 5);
 }
 
 TEST(Options, ParsesValuesAndRejectsBadOnes) {

@@ -68,10 +68,14 @@ TEST_F(ModelFixture, AnswersEveryOpcodeWithTheExpectedShape) {
 }
 
 TEST_F(ModelFixture, TextsEndInNulAndTheModelNamesItsInterface) {
-  const Reply model_text = Run({0xB0});
-  ASSERT_FALSE(model_text.data.empty());
-  EXPECT_EQ(model_text.data.back(), 0);
-  EXPECT_EQ(std::string(model_text.data.begin(), model_text.data.end() - 1), TestConfig().model_text);
+  // Without a configured text the last letter names the line that asked.
+  EXPECT_EQ(Run({0xB0}).data, Bytes({'O', 'M', 'R', '4', '8', '-', 'S', 'I', 'M', '-', 'C', 0}));
+  EXPECT_EQ(model.Command(Bytes{0xB0}, LinkKind::kUsb).data,
+            Bytes({'O', 'M', 'R', '4', '8', '-', 'S', 'I', 'M', '-', 'U', 0}));
+  ModelConfig named = TestConfig();
+  named.model_text = "X9";
+  ReaderModel reader(named, log);
+  EXPECT_EQ(reader.Command(Bytes{0xB0}, LinkKind::kUsb).data, Bytes({'X', '9', 0}));
   EXPECT_EQ(Run({0xA2}).data.back(), 0);
   EXPECT_EQ(Run({0xBA}).data.back(), 0);
 }
@@ -92,6 +96,26 @@ TEST_F(ModelFixture, SettingsReadBackAsWritten) {
   const Bytes after_d = Run({0x7D}).data;
   EXPECT_TRUE(std::equal(after_d.begin(), after_d.begin() + 92, calibrated.begin()));
   EXPECT_TRUE(std::equal(after_d.begin() + 94, after_d.end(), calibrated.begin() + 94));
+}
+
+TEST_F(ModelFixture, PowerCycleKeepsStoredCalibrationAndForgetsTheRest) {
+  const Bytes original = Run({0x7D}).data;
+  Run({0x7F});
+  EXPECT_NE(Run({0x7D}).data, original);
+  model.PowerCycle();  // not stored: the old values come back
+  EXPECT_EQ(Run({0x7D}).data, original);
+
+  Run({0x7F});
+  Run({0x7A});
+  const Bytes calibrated = Run({0x7D}).data;
+  Run({0x7E});
+  Run({0x77, 0x78, 0x2D});
+  Run({0x53});
+  EXPECT_EQ(model.DataMessage(Bytes{0x42, 0xFE}), Reply::Code('O'));
+  model.PowerCycle();
+  EXPECT_EQ(Run({0x7D}).data, calibrated);
+  EXPECT_EQ(Run({0x76}).data, (Bytes{0x78, 0x2D}));
+  EXPECT_EQ(Run({0x70}).data, Bytes{0x01});  // the card format was not kept
 }
 
 TEST_F(ModelFixture, ClockKeepsTheOffsetItWasSetTo) {

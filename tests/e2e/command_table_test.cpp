@@ -2,6 +2,7 @@
 // the serial line and over USB. Writes are checked by reading the value back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -42,6 +43,38 @@ Check someText() {
     EXPECT_GT(n, 0u);
     ASSERT_LT(n, got.size());
     EXPECT_EQ(got[n], 0);
+  };
+}
+
+// 48 (low, high) calibration pairs, each low below its high.
+Check calibrationPairs() {
+  return [](const Bytes& got) {
+    ASSERT_GE(got.size(), 96u);
+    for (size_t ch = 0; ch < 48; ++ch) EXPECT_LT(got[2 * ch], got[2 * ch + 1]) << "channel position " << ch;
+  };
+}
+// A sensor sample: 48 channels; D (position 46) above 240 exactly when no sheet is in.
+Check sample(bool sheetIn) {
+  return [sheetIn](const Bytes& got) {
+    ASSERT_GE(got.size(), 48u);
+    EXPECT_EQ(got[46] > 240, !sheetIn) << int(got[46]);
+  };
+}
+// Whole degrees, then 1/32 steps in the top five bits.
+Check temperature() {
+  return [](const Bytes& got) {
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_GE(got[0], 15);
+    EXPECT_LE(got[0], 40);
+    EXPECT_EQ(got[1] & 0x07, 0);
+  };
+}
+// n data bytes, none of them 0, and nothing after them.
+Check exactlyNonZero(size_t n) {
+  return [n](const Bytes& got) {
+    ASSERT_GT(got.size(), n);
+    EXPECT_EQ(std::find(got.begin(), got.begin() + static_cast<long>(n), 0), got.begin() + static_cast<long>(n));
+    EXPECT_TRUE(std::all_of(got.begin() + static_cast<long>(n), got.end(), [](uint8_t b) { return b == 0; }));
   };
 }
 
@@ -111,24 +144,26 @@ TEST_P(CommandTable, EveryRowReachesTheReader) {
       {"R gmv/", "OK", startsWith({120, 45})},
       {"W stv/", "OK"},
       {"W stv 60/", "OK"},
-      {"R gtv/", "OK"},
+      {"R gtv/", "OK", temperature()},
       {"R scv/", "OK"},
       {"R sdv/", "OK"},
       {"R cvs/", "OK"},
-      {"R gcv/", "OK"},
+      {"R gcv/", "OK", calibrationPairs()},
+      {"I 4/", "OK", sample(false)},
       {"R step/", "OK"},
       {"Stm 240131120000/", "OK"},
       {"Rtm/", "OK", startsWith({0x24, 0x01, 0x31, 0x12, 0x00})},
       // Sensors, motor, diagnostics.
-      {"I 4/", "OK"},
-      {"I 4A/", "OK"},
-      {"I 4B/", "OK"},
+      {"I 4/", "OK", sample(true)},
+      {"I 4A/", "OK", sample(true)},
+      {"I 4B/", "OK", sample(true)},
       {"T crt/", "OK"},
       {"F 07/", "OK"},
       {"F x/", "08"},  // no signal line named: the reader refuses
       {"M f/", "OK"},
       {"M r/", "OK"},
       {"M o/", "OK"},
+      {"I 4B/", "OK", sample(false)},
       {"-/", "OK"},
       {"L c/", "OK"},
       {"L o/", "OK"},
@@ -144,16 +179,26 @@ TEST_P(CommandTable, EveryRowReachesTheReader) {
       {"S " + formatFile + "/", "0K"},
       {"R/", "OK", someText()},
       {"R h/", "OK"},
-      {"H 001/", "OK"},
+      {"H 001/", "OK", exactlyNonZero(46)},
+      {"H 052/", "OK", exactlyNonZero(0)},  // the built-in cards have 51 lines: no data
       {"X 01/", "OK"},
+      // Two sheets went through (the first "R/" had no format to read with).
+      {"G apc/", "OK", startsWith({0, 0, 0, 2})},
   });
+
+  // A curve: 24 samples per line of the card, read back through the whole window.
+  for (const char* channel : {"X 01/", "X 47/", "X 48/"}) {
+    SCOPED_TRACE(channel);
+    ASSERT_EQ(session.command(channel), "OK");
+    const auto curve = session.readBack("r ALL/", 8192);
+    ASSERT_TRUE(curve.has_value());
+    exactlyNonZero(51 * 24)(*curve);
+  }
 
   // "R A/" answers the number of lines of the gray read as a decimal number.
   const auto lines = session.command("R A/");
   ASSERT_TRUE(lines.has_value());
-  EXPECT_FALSE(lines->empty());
-  EXPECT_EQ(lines->find_first_not_of("0123456789"), std::string::npos) << *lines;
-  EXPECT_NE(*lines, "0");
+  EXPECT_EQ(*lines, "51");
 
   // Firmware: "PRO/", "WC S/" and the chunks go either way; the block
   // requests of a backup reach the reader over USB only.
@@ -167,6 +212,57 @@ TEST_P(CommandTable, EveryRowReachesTheReader) {
     EXPECT_EQ(session.command("RC 1/"), "NO");
   }
 
+  EXPECT_TRUE(reader.violations().empty()) << testing::PrintToString(reader.violations());
+}
+
+TEST(ReaderData, StoredCalibrationOutlivesARestartAndUnstoredDoesNot) {
+  VirtualReader reader(buildPaths(), {});
+  ASSERT_TRUE(reader.ready()) << reader.stderrText();
+  MarkdevSession session;
+  ASSERT_TRUE(session.start(buildPaths().markdevLibrary, reader.environment(Route::Usb), reader.file("markdev.err")));
+  auto calibration = [&session]() -> Bytes {
+    if (session.command("R gcv/") != "OK") return {};
+    const auto window = session.readBack(kReadBack, kWindow);
+    return window ? Bytes(window->begin(), window->begin() + 96) : Bytes{};
+  };
+  const Bytes original = calibration();
+  ASSERT_EQ(original.size(), 96u);
+
+  ASSERT_EQ(session.command("R scv/"), "OK");
+  const Bytes unstored = calibration();
+  EXPECT_NE(unstored, original);
+  reader.powerCycle();
+  EXPECT_EQ(calibration(), original);
+
+  ASSERT_EQ(session.command("R scv/"), "OK");
+  const Bytes stored = calibration();
+  ASSERT_EQ(session.command("R cvs/"), "OK");
+  reader.powerCycle();
+  EXPECT_EQ(calibration(), stored);
+}
+
+TEST(ReaderData, DeckCardsComeThroughWhole) {
+  TempDir dir;
+  std::ofstream(dir.file("deck.txt")) << "card 30\nstring 20240101 ABCD 0123\ncurve 5 flat 8192 200\ncard 07\n";
+  std::ofstream(dir.file("format.txt")) << "B/\nL 051 23 40/\n";
+  VirtualReader reader(buildPaths(), {"--deck", dir.file("deck.txt")});
+  ASSERT_TRUE(reader.ready()) << reader.stderrText();
+  MarkdevSession session;
+  ASSERT_TRUE(session.start(buildPaths().markdevLibrary, reader.environment(Route::Usb), reader.file("markdev.err")));
+
+  ASSERT_EQ(session.command("S " + dir.file("format.txt") + "/"), "0K");
+  ASSERT_EQ(session.command("R/"), "OK");
+  const auto card = session.readBack(kReadBack, kWindow);
+  ASSERT_TRUE(card.has_value());
+  text("20240101 ABCD 0123")(*card);
+  // The longest curve: 8192 samples in 142 frames.
+  ASSERT_EQ(session.command("X 05/"), "OK");
+  const auto curve = session.readBack("r ALL/", 8192);
+  ASSERT_TRUE(curve.has_value());
+  EXPECT_EQ(*curve, Bytes(8192, 200));
+  EXPECT_EQ(session.command("R/"), "07");
+  ASSERT_EQ(session.command("G apc/"), "OK");
+  startsWith({0, 0, 0, 2})(*session.readBack(kReadBack, kWindow));
   EXPECT_TRUE(reader.violations().empty()) << testing::PrintToString(reader.violations());
 }
 

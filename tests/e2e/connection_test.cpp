@@ -66,6 +66,20 @@ TEST(Connection, UnplugDuringAnExchangeFailsAtOnceAndReplugServesTheNextCommand)
   EXPECT_TRUE(answeredOverUsb(session));
 }
 
+TEST(Connection, ModelTextEndsInTheLetterOfTheLineInUse) {
+  VirtualReader reader(buildPaths(), {});  // serves both lines, no --model
+  ASSERT_TRUE(reader.ready()) << reader.stderrText();
+  for (Route route : {Route::Serial, Route::Usb}) {
+    MarkdevSession session;
+    ASSERT_TRUE(session.start(buildPaths().markdevLibrary, reader.environment(route), reader.file("markdev.err")));
+    ASSERT_EQ(session.command("v/"), "OK");
+    const auto model = session.readBack("r A 001" + std::string(100, ' ') + "/", 108);
+    ASSERT_TRUE(model.has_value());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(model->data())),
+              route == Route::Usb ? "OMR48-SIM-U" : "OMR48-SIM-C");
+  }
+}
+
 TEST(Connection, InterfaceLibraryMissingMeansSerialOnlyWithOneMessage) {
   VirtualReader reader(buildPaths(), {});
   ASSERT_TRUE(reader.ready()) << reader.stderrText();

@@ -91,26 +91,31 @@ TEST(Faults, CardErrorIsReportedAsItsCode) {
 }
 
 TEST(Faults, DroppedLineFailsTheTransferAndIsFoundAgain) {
-  // Paced at the line rate, so that the drop (shortly after the 12th answer)
-  // falls well inside the transfer.
-  VirtualReader reader(buildPaths(), {"--drop-after", "12", "--redial-ms", "300", "--baud", "115200"});
-  ASSERT_TRUE(reader.ready()) << reader.stderrText();
-  MarkdevSession session;
-  ASSERT_TRUE(session.start(buildPaths().markdevLibrary, reader.environment(Route::Serial), reader.file("markdev.err")));
+  for (Route route : {Route::Serial, Route::Usb}) {
+    SCOPED_TRACE(route == Route::Usb ? "usb" : "serial");
+    // Paced at the line rate, so that the drop (shortly after the 12th answer)
+    // falls well inside the transfer.
+    VirtualReader reader(buildPaths(), {"--drop-after", "12", "--redial-ms", "300", "--baud", "115200"});
+    ASSERT_TRUE(reader.ready()) << reader.stderrText();
+    Environment env = reader.environment(route);
+    if (route == Route::Usb) env["MARKDEV_COM1"] = reader.file("no-serial-port");  // USB or nothing
+    MarkdevSession session;
+    ASSERT_TRUE(session.start(buildPaths().markdevLibrary, env, reader.file("markdev.err")));
 
-  const std::string result = writeFirmware(session, testImage(6000, 9));
-  EXPECT_EQ(reader.logCount("fault: serial line dropped"), 1);
-  EXPECT_NE(result, "OK");
-  EXPECT_NE(result, "no reply");
+    const std::string result = writeFirmware(session, testImage(6000, 9));
+    EXPECT_EQ(reader.logCount(route == Route::Usb ? "fault: USB line dropped" : "fault: serial line dropped"), 1);
+    EXPECT_NE(result, "OK");
+    EXPECT_NE(result, "no reply");
 
-  // The reader comes back after its redial time; the next commands find it.
-  std::optional<std::string> status;
-  for (int attempt = 0; attempt < 50 && status != "OK"; ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    status = session.command("R sn/");
-    ASSERT_TRUE(status.has_value()) << "no reply";
+    // The reader comes back after its redial time; the next commands find it.
+    std::optional<std::string> status;
+    for (int attempt = 0; attempt < 50 && status != "OK"; ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      status = session.command("R sn/");
+      ASSERT_TRUE(status.has_value()) << "no reply";
+    }
+    EXPECT_EQ(status, "OK");
   }
-  EXPECT_EQ(status, "OK");
 }
 
 }  // namespace

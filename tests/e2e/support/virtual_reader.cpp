@@ -42,6 +42,11 @@ void VirtualReader::plugUsb() {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
 }
 
+void VirtualReader::powerCycle() {
+  process_.signal(SIGHUP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
 std::vector<std::string> VirtualReader::violations() const {
   std::vector<std::string> found;
   std::istringstream log(stderrText());

@@ -30,6 +30,8 @@ class VirtualReader {
   // Pulls the USB plug / puts it back; returns once omrsim has had time to act.
   void unplugUsb();
   void plugUsb();
+  // Switches the reader off and on (SIGHUP); returns once omrsim has had time to act.
+  void powerCycle();
 
   // USB first when route is Usb (serial port 1 is the fallback), else serial
   // only; serial port 2 never exists.
