@@ -166,12 +166,32 @@ TEST_F(UsbDevicesTest, MissingPermissionIsExplainedOncePerDevice) {
   EXPECT_NE(messages[1].find("device 006"), std::string::npos) << messages[1];
 }
 
-TEST_F(UsbDevicesTest, InterfaceThatCannotBeClaimedIsNoDevice) {
+TEST_F(UsbDevicesTest, InterfaceThatCannotBeClaimedIsNoDeviceAndSaysWhyOnce) {
   usb.attached = {reader(2)};
   usb.claimResult = LIBUSB_ERROR_BUSY;
   EXPECT_EQ(devices.open(0), nullptr);
+  EXPECT_EQ(devices.open(0), nullptr);
   EXPECT_EQ(usb.openHandles(), 0u);
-  EXPECT_TRUE(messages.empty());
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("in use by another program"), std::string::npos) << messages[0];
+}
+
+TEST_F(UsbDevicesTest, LongWritesGoOutInTransfersOf64Bytes) {
+  usb.attached = {reader(2)};
+  ASSERT_NE(devices.open(0), nullptr);
+  Bytes data(150);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i);
+  uint32_t length = 150;
+  EXPECT_TRUE(devices.write(0, data.data(), &length));
+  EXPECT_EQ(length, 150u);
+  ASSERT_EQ(usb.transfers.size(), 3u);
+  EXPECT_EQ(usb.transfers[0].data, Bytes(data.begin(), data.begin() + 64));
+  EXPECT_EQ(usb.transfers[2].data, Bytes(data.begin() + 128, data.end()));
+
+  usb.answers = {{LIBUSB_SUCCESS, {}}, {LIBUSB_ERROR_TIMEOUT, {}}};
+  length = 150;
+  EXPECT_FALSE(devices.write(0, data.data(), &length));
+  EXPECT_EQ(length, 64u);  // what went out before the failure
 }
 
 TEST_F(UsbDevicesTest, NoUsbAtAllMeansNoDevice) {

@@ -23,6 +23,14 @@ std::string accessDeniedMessage(const AttachedDevice& d) {
   return text;
 }
 
+std::string busyMessage(const AttachedDevice& d) {
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "ch375usb: the reader on USB bus %03u device %03u is in use by another program; close it and try again",
+                d.bus, d.address);
+  return text;
+}
+
 }  // namespace
 
 bool isReader(uint16_t vendor, uint16_t product) {
@@ -46,13 +54,15 @@ void UsbDevices::close(Slot& slot) {
 DeviceHandle UsbDevices::openDevice(const AttachedDevice& device) {
   DeviceHandle handle = nullptr;
   const int rc = usb_.open(device.id, handle);
-  if (rc == LIBUSB_ERROR_ACCESS) {
-    // Once per device: a host asks at every command.
-    if (accessReported_.insert(uint32_t{device.bus} << 8 | device.address).second)
-      messages_(accessDeniedMessage(device));
-  }
+  // Each reason once per device: a host asks at every command.
+  const uint32_t where = uint32_t{device.bus} << 8 | device.address;
+  if (rc == LIBUSB_ERROR_ACCESS && accessReported_.insert(where).second) messages_(accessDeniedMessage(device));
   if (rc != LIBUSB_SUCCESS || !handle) return nullptr;
-  if (usb_.claim(handle) != LIBUSB_SUCCESS) {
+  const int claimed = usb_.claim(handle);
+  if (claimed != LIBUSB_SUCCESS) {
+    if (claimed == LIBUSB_ERROR_BUSY && busyReported_.insert(where).second) messages_(busyMessage(device));
+    if (claimed == LIBUSB_ERROR_ACCESS && accessReported_.insert(where).second)
+      messages_(accessDeniedMessage(device));
     usb_.close(handle);
     return nullptr;
   }
@@ -89,12 +99,19 @@ bool UsbDevices::write(uint32_t index, uint8_t* buffer, uint32_t* length) {
   *length = 0;
   if (!buffer || index >= kMaxDevices || !slots_[index].handle) return false;
   Slot& slot = slots_[index];
-  int done = 0;
-  const int rc = usb_.bulkTransfer(slot.handle, kEndpointOut, buffer, static_cast<int>(std::min<uint32_t>(wanted, INT_MAX)),
-                                   &done, slot.writeTimeoutMs);
-  *length = static_cast<uint32_t>(std::clamp(done, 0, static_cast<int>(std::min<uint32_t>(wanted, INT_MAX))));
-  if (rc == LIBUSB_ERROR_NO_DEVICE) close(slot);
-  return rc == LIBUSB_SUCCESS;
+  // One transfer per 64 bytes: the reader takes a frame per transfer, and a
+  // frame never exceeds 64 bytes.
+  for (uint32_t sent = 0; sent < wanted;) {
+    const int n = static_cast<int>(std::min(wanted - sent, kTransferSize));
+    int done = 0;
+    const int rc = usb_.bulkTransfer(slot.handle, kEndpointOut, buffer + sent, n, &done, slot.writeTimeoutMs);
+    sent += static_cast<uint32_t>(std::clamp(done, 0, n));
+    *length = sent;
+    if (rc == LIBUSB_ERROR_NO_DEVICE) close(slot);
+    if (rc != LIBUSB_SUCCESS) return false;
+    if (done < n) return false;
+  }
+  return true;
 }
 
 bool UsbDevices::read(uint32_t index, uint8_t* buffer, uint32_t* length) {

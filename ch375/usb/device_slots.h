@@ -54,6 +54,7 @@ class UsbDevices {
   MessageSink messages_;
   std::array<Slot, kMaxDevices> slots_{};
   std::set<uint32_t> accessReported_;  // bus << 8 | address
+  std::set<uint32_t> busyReported_;
 };
 
 }  // namespace ch375
