@@ -212,6 +212,9 @@ TEST_P(CommandTable, EveryRowReachesTheReader) {
     EXPECT_EQ(session.command("RC 1/"), "NO");
   }
 
+  // The file and the compiled format arrived whole (19 bytes; 47 image bytes).
+  EXPECT_EQ(reader.logCount("file of 19 bytes downloaded"), 1);
+  EXPECT_EQ(reader.logCount("format image of 47 bytes loaded"), 1);
   EXPECT_TRUE(reader.violations().empty()) << testing::PrintToString(reader.violations());
 }
 
