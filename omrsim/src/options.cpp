@@ -35,7 +35,8 @@ const char* UsageText() {
   return "usage: omrsim [--serial PATH] [--usb SOCKET] [options]\n"
          "  --serial PATH        serve a pseudo-terminal, symlinked at PATH\n"
          "  --usb SOCKET         serve the USB interface library on a Unix socket\n"
-         "  --model TEXT         model text (default ends in U with --usb, else C)\n"
+         "  --model TEXT         model text (default ends in the letter of the line asked:\n"
+         "                       U over USB, C over the serial line)\n"
          "  --deck FILE          card deck file (default: built-in deck)\n"
          "  --firmware FILE      initial firmware image (1..262144 bytes)\n"
          "  --seed N             seed of every generated value (default 1)\n"
@@ -50,7 +51,9 @@ const char* UsageText() {
          "  --card-error HEX     every card read reports this status\n"
          "  --drop-after N       drop the line after N sent frames, redial later\n"
          "  --redial-ms MS       delay before the line comes back (default 300)\n"
-         "  --baud N             pace every byte at N baud (10 bits per byte)\n";
+         "  --baud N             pace every byte at N baud (10 bits per byte)\n"
+         "signals: USR1 unplugs USB, USR2 plugs it in again, HUP switches the reader off\n"
+         "and on, INT and TERM end the simulator\n";
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
