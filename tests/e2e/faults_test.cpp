@@ -43,6 +43,41 @@ TEST(Faults, SingleDamagedFramesAreRepairedInvisibly) {
   }
 }
 
+// A ContinueRequest that reaches the reader damaged is answered 'T'; markdev
+// then sends its command again and the reader starts its reply over. The data
+// must come back once, not with the first frame twice.
+// Disabled until markdev restarts the answer's data when it resends a frame:
+// today it reports "OK" with the first 58 calibration bytes doubled.
+TEST(Faults, DISABLED_DamagedContinueRequestDoesNotDoubleTheData) {
+  const std::string window = "001" + std::string(100, ' ') + "/";
+  struct Case {
+    Route route;
+    const char* continueRequest;  // its number among the frames the reader receives
+  };
+  for (const Case& c : {Case{Route::Usb, "2"}, Case{Route::Serial, "3"}}) {  // serial: the probe comes first
+    SCOPED_TRACE(c.route == Route::Usb ? "usb" : "serial");
+    std::optional<Bytes> clean, faulty;
+    for (bool fault : {false, true}) {
+      VirtualReader reader(buildPaths(), fault ? std::vector<std::string>{"--answer-t", c.continueRequest}
+                                               : std::vector<std::string>{});
+      ASSERT_TRUE(reader.ready()) << reader.stderrText();
+      MarkdevSession session;
+      ASSERT_TRUE(session.start(buildPaths().markdevLibrary, reader.environment(c.route), reader.file("markdev.err")));
+      const auto status = session.command("R gcv/");
+      ASSERT_TRUE(status.has_value());
+      if (fault) {
+        EXPECT_EQ(reader.logCount("fault: frame answered 'T'"), 1);
+      }
+      if (*status != "OK") continue;  // a failure text is an honest outcome
+      (fault ? faulty : clean) = session.readBack(window, 96 + 8);
+    }
+    ASSERT_TRUE(clean.has_value());
+    if (faulty) {
+      EXPECT_EQ(*faulty, *clean);
+    }
+  }
+}
+
 TEST(Faults, EveryFrameDamagedGivesFailureTexts) {
   VirtualReader reader(buildPaths(), {"--corrupt-rate", "1.0"});
   ASSERT_TRUE(reader.ready()) << reader.stderrText();
