@@ -4,6 +4,7 @@
 #include "ReplyText.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -84,9 +85,15 @@ bool TForm1::CheckOnline()
 void TForm1::PumpWait(int milliseconds)
 {
     // The full event loop runs while waiting: timers and clicks are handled.
-    QEventLoop wait;
-    QTimer::singleShot(milliseconds, &wait, &QEventLoop::quit);
-    wait.exec();
+    // A monotonic clock decides when the time is up; a timer alone may fire
+    // a little early.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds) {
+        QEventLoop wait;
+        QTimer::singleShot(milliseconds - clock.elapsed(), Qt::PreciseTimer, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
 }
 
 void TForm1::ProcessMessages()

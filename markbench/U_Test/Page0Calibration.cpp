@@ -5,6 +5,7 @@
 #include "CalibrationBar.h"
 #include "ReplyText.h"
 #include "Temperature.h"
+#include "TypedSpinEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -50,9 +51,9 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     return button;
 }
 
-QSpinBox* MakeSpinEdit(QWidget* parent, const char* name, int minimum, int maximum, int value, QRect geometry)
+TypedSpinEdit* MakeSpinEdit(QWidget* parent, const char* name, int minimum, int maximum, int value, QRect geometry)
 {
-    auto* spin = new QSpinBox(parent);
+    auto* spin = new TypedSpinEdit(parent);
     spin->setObjectName(QString::fromLatin1(name));
     spin->setRange(minimum, maximum);
     spin->setValue(value);
@@ -250,8 +251,9 @@ void TForm1::RzButton6Click()
         return;
     }
     ReadBack(100, false);
-    RzSpinEdit1->setValue(static_cast<std::uint8_t>(ReplyBuffer[0]));
-    RzSpinEdit3->setValue(static_cast<std::uint8_t>(ReplyBuffer[1]));
+    // The reader's values as they are, also outside the boxes' ranges.
+    RzSpinEdit1->SetNumber(static_cast<std::uint8_t>(ReplyBuffer[0]));
+    RzSpinEdit3->SetNumber(static_cast<std::uint8_t>(ReplyBuffer[1]));
 }
 
 void TForm1::RzButton7Click()
@@ -259,8 +261,8 @@ void TForm1::RzButton7Click()
     if (!CheckOnline())
         return;
     // The texts as typed, padded to three digits.
-    const QString command = QStringLiteral("W smv ") + PadLeft(RzSpinEdit1->cleanText(), QChar('0'), 3)
-                            + QChar(' ') + PadLeft(RzSpinEdit3->cleanText(), QChar('0'), 3) + QChar('/');
+    const QString command = QStringLiteral("W smv ") + PadLeft(RzSpinEdit1->Text(), QChar('0'), 3) + QChar(' ')
+                            + PadLeft(RzSpinEdit3->Text(), QChar('0'), 3) + QChar('/');
     const QByteArray reply = SendCommand(command.toLatin1());
     if (IsSuccessReply(reply))
         ShowMessage(QStringLiteral("保存成功!"), PlainMessageCaption(), QMessageBox::NoIcon);
@@ -273,7 +275,7 @@ void TForm1::RzButton39Click()
     if (!CheckOnline())
         return;
     const QString command = RzCheckBox3->isChecked()
-                                ? QStringLiteral("W stv ") + PadLeft(RzSpinEdit6->cleanText(), QChar('0'), 2) + QChar('/')
+                                ? QStringLiteral("W stv ") + PadLeft(RzSpinEdit6->Text(), QChar('0'), 2) + QChar('/')
                                 : QStringLiteral("W stv/");
     const QByteArray reply = SendCommand(command.toLatin1());
     if (!IsSuccessReply(reply))

@@ -18,10 +18,15 @@ std::optional<CellColours> SampleCellColours(int row, int column, const QString&
     return CellColours{Qt::red, Qt::white};
 }
 
-namespace {
-// Colour of the fixed cells (D and S columns).
-const QColor FixedCellColour(212, 208, 200);
-const QColor GridLineColour(160, 160, 160);
+QColor FixedCellColour()
+{
+    // The classic desktop's colour of inactive caption text.
+    return QColor(212, 208, 200);
+}
+
+QColor GridLineColour()
+{
+    return QColor(160, 160, 160);
 }
 
 void SampleCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -40,7 +45,7 @@ void SampleCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         painter->drawText(cell.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
     } else {
         if (column < 2)
-            painter->fillRect(cell, FixedCellColour);
+            painter->fillRect(cell, FixedCellColour());
         else
             painter->fillRect(cell, Qt::white);
         if (option.state & QStyle::State_Selected)
@@ -49,7 +54,7 @@ void SampleCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         painter->drawText(cell.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
     }
     // Vertical lines between columns; the fixed cells are framed all round.
-    painter->setPen(GridLineColour);
+    painter->setPen(GridLineColour());
     painter->drawLine(cell.topRight(), cell.bottomRight());
     if (column < 2)
         painter->drawLine(cell.bottomLeft(), cell.bottomRight());

@@ -16,6 +16,11 @@ struct CellColours {
 // when the cell keeps the grid's own painting.
 std::optional<CellColours> SampleCellColours(int row, int column, const QString& text);
 
+// Background of the fixed cells (header row, D and S columns) and colour of
+// the grid's lines.
+QColor FixedCellColour();
+QColor GridLineColour();
+
 class SampleCellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;

@@ -31,7 +31,13 @@ static void SetCellLayout(QTableView& view)
     view.horizontalHeader()->setDefaultSectionSize(ColumnWidth);
     view.horizontalHeader()->setMinimumSectionSize(ColumnWidth);
     view.horizontalHeader()->setFixedHeight(RowHeight);
-    view.horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    view.horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The header row is a fixed row: painted like the D and S cells.
+    view.horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background-color: %1; color: black; border: none;"
+                       " border-right: 1px solid %2; border-bottom: 1px solid %2;"
+                       " padding-left: 2px; padding-top: 2px; }")
+            .arg(FixedCellColour().name(), GridLineColour().name()));
     view.horizontalHeader()->setHighlightSections(false);
     view.horizontalHeader()->setSectionsClickable(false);
 }
@@ -79,8 +85,11 @@ SampleGrid::SampleGrid(int shownRows, QWidget* parent)
     connect(verticalScrollBar(), &QAbstractSlider::valueChanged, FixedColumnsView->verticalScrollBar(),
             &QAbstractSlider::setValue);
 
+    // Clicks anywhere on the grid count, the header row included.
     viewport()->installEventFilter(this);
+    horizontalHeader()->viewport()->installEventFilter(this);
     FixedColumnsView->viewport()->installEventFilter(this);
+    FixedColumnsView->horizontalHeader()->viewport()->installEventFilter(this);
     UpdateFixedColumnsGeometry();
 }
 

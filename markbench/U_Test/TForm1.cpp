@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -154,6 +155,36 @@ void TForm1::RzPageControl1Change()
         StartStop(false);
     if (RzPageControl1->currentIndex() == 1)
         CJszButten->setFocus();
+    // A running link test is stopped the way the operator would stop it:
+    // by clicking its button. USB first, then serial.
+    const QString runningTest = QStringLiteral("停止測試");
+    if (RzButton36->text() == runningTest)
+        RzButton36->click();
+    if (RzButton35->text() == runningTest)
+        RzButton35->click();
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event)
+{
+    // Enter that no control took: a focused button is clicked, otherwise the
+    // default button of the page in view (" 參數設置 ": RzButton1).
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (!enter || modifiers != Qt::NoModifier)
+        return QMainWindow::keyPressEvent(event);
+    auto* target = qobject_cast<QPushButton*>(focusWidget());
+    if (target == nullptr || !target->isEnabled()) {
+        target = nullptr;
+        if (QWidget* page = RzPageControl1->currentWidget()) {
+            for (QPushButton* button : page->findChildren<QPushButton*>())
+                if (button->isDefault() && button->isEnabled())
+                    target = button;
+        }
+    }
+    if (target == nullptr)
+        return QMainWindow::keyPressEvent(event);
+    target->click();
+    event->accept();
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

@@ -24,6 +24,7 @@ class QSpinBox;
 class QTabWidget;
 class QTimer;
 class SampleGrid;
+class TypedSpinEdit;
 
 // What the window asks of the world outside it. Tests replace these to read
 // messages and requests instead of showing or doing them.
@@ -90,6 +91,7 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Init();
@@ -134,9 +136,9 @@ private:
     std::array<QFrame*, 48> Shapes{};
     QPushButton* RzButton3 = nullptr;
     QPushButton* RzButton5 = nullptr;
-    QSpinBox* RzSpinEdit1 = nullptr;
-    QSpinBox* RzSpinEdit3 = nullptr;
-    QSpinBox* RzSpinEdit6 = nullptr;
+    TypedSpinEdit* RzSpinEdit1 = nullptr;
+    TypedSpinEdit* RzSpinEdit3 = nullptr;
+    TypedSpinEdit* RzSpinEdit6 = nullptr;
     QCheckBox* RzCheckBox3 = nullptr;
     QLineEdit* Edit4 = nullptr;
 

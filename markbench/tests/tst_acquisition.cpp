@@ -6,6 +6,7 @@
 #include "TFrmSZ.h"
 #include "TestEnvironment.h"
 
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -184,7 +185,10 @@ void AcquisitionTest::stepFeed()
         QVERIFY(!Bench->Form->SZTimer->isActive());
         QCOMPARE(StartButton->text(), Start);
     });
+    QElapsedTimer wait;
+    wait.start();
     QTest::mouseClick(StepButton, Qt::LeftButton);
+    QVERIFY(wait.elapsed() >= 4000);  // the wait is never cut short
     QVERIFY(checkedDuringWait);
     QCOMPARE(Bench->TakeCommands(), (QList<QByteArray>{"R m/", "R step/", "R m/", "I 4/"}));
     QVERIFY(StepButton->isEnabled());

@@ -5,6 +5,7 @@
 #include "Temperature.h"
 #include "TestEnvironment.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QLineEdit>
@@ -83,13 +84,24 @@ void CalibrationTest::cleanup()
 
 void CalibrationTest::readCalibration()
 {
-    QTest::mouseClick(Bench->Find<QPushButton>("RzButton1"), Qt::LeftButton);
+    // Enter in a box of the page runs the page's default button.
+    Bench->Form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Bench->Form.get()));
+    auto* box = Bench->Find<QSpinBox>("RzSpinEdit3");
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Return);
     QCOMPARE(Bench->TakeCommands(), (QList<QByteArray>{"R m/", "R gcv/", ShortReadBack(100)}));
     QVERIFY(Bench->Messages.isEmpty());
     const QByteArray pairs = ReadReference("R gcv/", 96);
     QCOMPARE(pairs.size(), 96);
     for (int i = 0; i < 48; ++i)
         VerifyBar(*Bench, i + 1, At(pairs, 2 * i + 1), At(pairs, 2 * i));
+
+    // A focused button takes Enter itself.
+    auto* readTemperature = Bench->Find<QPushButton>("RzButton40");
+    readTemperature->setFocus();
+    QTest::keyClick(readTemperature, Qt::Key_Return);
+    QCOMPARE(Bench->TakeCommands(), (QList<QByteArray>{"R m/", "R gtv/", ShortReadBack(100)}));
 }
 
 void CalibrationTest::calibrateAllAndSave()
@@ -141,31 +153,39 @@ void CalibrationTest::motorParameters()
 {
     auto* forward = Bench->Find<QSpinBox>("RzSpinEdit1");
     auto* reverse = Bench->Find<QSpinBox>("RzSpinEdit3");
+    auto* save = Bench->Find<QPushButton>("RzButton7");
     QVERIFY(!forward->isEnabled());
 
-    // The reverse time typed by hand is sent as typed, padded.
+    // Typed by hand, below the box's minimum, and sent as typed: the click on
+    // the button takes the focus away from the box first.
+    Bench->Form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Bench->Form.get()));
+    reverse->setFocus();
     reverse->selectAll();
     QTest::keyClicks(reverse, QStringLiteral("9"));
-    QTest::mouseClick(Bench->Find<QPushButton>("RzButton7"), Qt::LeftButton);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), save);
     QCOMPARE(Bench->TakeCommands(), (QList<QByteArray>{"R m/", "W smv 065 009/"}));
+    QCOMPARE(reverse->text(), QStringLiteral("9"));
     QCOMPARE(Bench->Messages.size(), 1);
     QCOMPARE(Bench->Messages.takeFirst().Text, QStringLiteral("保存成功!"));
 
-    reverse->setValue(45);
-    QTest::mouseClick(Bench->Find<QPushButton>("RzButton7"), Qt::LeftButton);
-    QCOMPARE(Bench->TakeCommands(), (QList<QByteArray>{"R m/", "W smv 065 045/"}));
-    Bench->Messages.clear();
-
+    // Read back: the reader's values are shown as they are, and a save sends
+    // them back unchanged.
     forward->setValue(10);
-    reverse->setValue(10);
+    reverse->setValue(45);
     QTest::mouseClick(Bench->Find<QPushButton>("RzButton6"), Qt::LeftButton);
     QCOMPARE(Bench->TakeCommands(), (QList<QByteArray>{"R m/", "R gmv/", ShortReadBack(100)}));
     QVERIFY(Bench->Messages.isEmpty());
     const QByteArray stored = ReadReference("R gmv/", 2);
     QCOMPARE(stored.size(), 2);
-    QCOMPARE(At(stored, 1), std::uint8_t{45});
-    QCOMPARE(forward->value(), qBound(10, int{At(stored, 0)}, 255));
-    QCOMPARE(reverse->value(), 45);
+    QCOMPARE(At(stored, 1), std::uint8_t{9});
+    QCOMPARE(forward->text(), QString::number(At(stored, 0)));
+    QCOMPARE(reverse->text(), QStringLiteral("9"));
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(Bench->TakeCommands(),
+             (QList<QByteArray>{"R m/", "W smv " + PadLeft(QString::number(At(stored, 0)), QChar('0'), 3).toLatin1()
+                                            + " 009/"}));
 }
 
 void CalibrationTest::temperatureAlarm()

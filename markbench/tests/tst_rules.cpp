@@ -6,6 +6,8 @@
 #include "SampleGrid.h"
 #include "Temperature.h"
 
+#include <QHeaderView>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <array>
@@ -28,6 +30,7 @@ private slots:
     void gridHeaderAndHiddenRows();
     void gridRowMovement();
     void gridPaintsSampleCells();
+    void gridClicksIncludeHeader();
     void fullScreenRows();
 };
 
@@ -243,6 +246,36 @@ void RulesTest::gridPaintsSampleCells()
     QCOMPARE(backgroundOf(2), QColor(Qt::red));
     QCOMPARE(backgroundOf(3), QColor(Qt::white));
     QVERIFY(backgroundOf(0) != QColor(Qt::red));
+
+    // All fixed cells share one colour: the header row and the D and S cells.
+    const QImage whole = grid.grab().toImage();
+    auto wholeBackgroundOf = [&](const QPoint& topLeftOfCell) {
+        return QColor(whole.pixel(topLeftOfCell + QPoint(20, 18)));
+    };
+    const QPoint viewportOrigin = grid.viewport()->mapTo(&grid, QPoint(0, 0));
+    const QPoint headerOrigin = grid.horizontalHeader()->mapTo(&grid, QPoint(0, 0));
+    QCOMPARE(wholeBackgroundOf(viewportOrigin + grid.visualItemRect(grid.item(0, 0)).topLeft()), FixedCellColour());
+    QCOMPARE(wholeBackgroundOf(headerOrigin + QPoint(grid.columnViewportPosition(0), 0)), FixedCellColour());
+    QCOMPARE(wholeBackgroundOf(headerOrigin + QPoint(grid.columnViewportPosition(5), 0)), FixedCellColour());
+}
+
+void RulesTest::gridClicksIncludeHeader()
+{
+    // The header row belongs to the grid: a double click or a right click on
+    // it counts like one on the samples.
+    SampleGrid grid(15);
+    grid.resize(678, 308);
+    grid.WriteHeader();
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QSignalSpy doubleClicks(&grid, &SampleGrid::GridDoubleClicked);
+    QSignalSpy rightPresses(&grid, &SampleGrid::GridRightPressed);
+    QTest::mouseDClick(grid.horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(300, 10));
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, QPoint(300, 10));
+    QCOMPARE(doubleClicks.count(), 2);
+    QTest::mousePress(grid.horizontalHeader()->viewport(), Qt::RightButton, {}, QPoint(300, 10));
+    QTest::mousePress(grid.viewport(), Qt::RightButton, {}, QPoint(300, 10));
+    QCOMPARE(rightPresses.count(), 2);
 }
 
 void RulesTest::fullScreenRows()

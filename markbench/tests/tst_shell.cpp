@@ -163,6 +163,20 @@ void ShellTest::pageChangeStopsAcquisition()
     pages->setCurrentIndex(1);
     QTest::qWait(300);
     QVERIFY(!bench.Form->SZTimer->isActive());
+
+    // Running link tests are stopped by a click on their buttons, USB first.
+    QStringList clicked;
+    for (const char* name : {"RzButton35", "RzButton36"}) {
+        auto* button = bench.Find<QPushButton>(name);
+        button->setEnabled(true);
+        button->setText(QStringLiteral("停止測試"));
+        QObject::connect(button, &QPushButton::clicked, [&clicked, name] { clicked.append(QLatin1String(name)); });
+    }
+    pages->setCurrentIndex(5);
+    QCOMPARE(clicked, (QStringList{"RzButton36", "RzButton35"}));
+    bench.Find<QPushButton>("RzButton36")->setText(QStringLiteral("開始測試"));
+    pages->setCurrentIndex(7);
+    QCOMPARE(clicked, (QStringList{"RzButton36", "RzButton35", "RzButton35"}));
 }
 
 void ShellTest::closing_data()
