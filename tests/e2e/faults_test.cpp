@@ -139,8 +139,8 @@ TEST(Faults, DroppedLineFailsTheTransferAndIsFoundAgain) {
 
     const std::string result = writeFirmware(session, testImage(6000, 9));
     EXPECT_EQ(reader.logCount(route == Route::Usb ? "fault: USB line dropped" : "fault: serial line dropped"), 1);
-    EXPECT_NE(result, "OK");
-    EXPECT_NE(result, "no reply");
+    // The chunk in flight fails ("NO"), or the next one finds no reader ("08").
+    EXPECT_TRUE(result == "NO" || result == "08") << result;
 
     // The reader comes back after its redial time; the next commands find it.
     std::optional<std::string> status;
