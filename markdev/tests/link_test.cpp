@@ -149,6 +149,19 @@ TEST_F(LinkFixture, ReaderAnswerTResendsTheSameFrameAtMostTwice) {
   EXPECT_EQ(t.sent.size(), 3u);
 }
 
+TEST_F(LinkFixture, ResentFrameCollectsTheRestartedAnswerOnce) {
+  // The reader got the continue request damaged and answers 'T': the command
+  // goes out again and the reader starts its answer from the first frame.
+  t.queue(frame(2, 1, 'D', {1, 2}));
+  t.queue(answer('T'));
+  t.queue(frame(2, 1, 'D', {1, 2}));
+  t.queue(frame(2, 2, 'D', {3}));
+  ASSERT_TRUE(send("\x7D"));
+  EXPECT_EQ(t.sent[2], t.sent[0]);
+  EXPECT_EQ(link->rxPos, 3u);
+  EXPECT_EQ(Bytes(link->rxData.begin(), link->rxData.begin() + 4), (Bytes{1, 2, 3, 0}));
+}
+
 TEST_F(LinkFixture, AnyOtherAnswerCodeEndsTheFrame) {
   // 'F', 'G' in a command frame, and unknown codes all let the next frame go.
   for (uint8_t code : {uint8_t{'F'}, uint8_t{'G'}, uint8_t{'Z'}, uint8_t{0x00}}) {

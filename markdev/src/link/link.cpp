@@ -89,6 +89,9 @@ bool sendFrames(Link& link, size_t length, uint8_t kind) {
     int naks = 0;
     int resends = 0;
     bool frameDone = false;
+    // A resent frame makes the reader start its answer over: what arrived of
+    // the answer before is collected again, not appended twice.
+    const size_t answerStart = link.rxPos;
     sendTxFrame(link, n);
     while (!frameDone) {
       const char r = waitFrame(link);
@@ -103,6 +106,7 @@ bool sendFrames(Link& link, size_t length, uint8_t kind) {
       if (a == 'G' && dataFrame) continue;  // continue request sent: wait for the next data frame
       if (a == 'T') {
         if (++resends >= kMaxResends) return false;
+        link.rxPos = answerStart;
         sendTxFrame(link, n);
         continue;
       }
