@@ -26,6 +26,8 @@ TEST(Faults, SingleDamagedFramesAreRepairedInvisibly) {
       {"reader's answer to a chunk damaged", {"--corrupt-nth", "40"}, "retransmitting the last frame"},
       {"host's chunk reported damaged", {"--answer-t", "20"}, "fault: frame answered 'T'"},
       {"backup block damaged", {"--corrupt-nth", "90"}, "retransmitting the last frame"},
+      // 2 commands and 52 chunks come first: frame 60 is a backup block request.
+      {"host's backup request reported damaged", {"--answer-t", "60"}, "fault: frame answered 'T'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
