@@ -48,9 +48,7 @@ TEST(Faults, SingleDamagedFramesAreRepairedInvisibly) {
 // A ContinueRequest that reaches the reader damaged is answered 'T'; markdev
 // then sends its command again and the reader starts its reply over. The data
 // must come back once, not with the first frame twice.
-// Disabled until markdev restarts the answer's data when it resends a frame:
-// today it reports "OK" with the first 58 calibration bytes doubled.
-TEST(Faults, DISABLED_DamagedContinueRequestDoesNotDoubleTheData) {
+TEST(Faults, DamagedContinueRequestDoesNotDoubleTheData) {
   const std::string window = "001" + std::string(100, ' ') + "/";
   struct Case {
     Route route;
