@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -60,6 +61,10 @@ bool Simulator::Start(std::string& error) {
     config.firmware = std::move(*image);
   }
   model_ = std::make_unique<ReaderModel>(std::move(config), log_);
+
+  // Paced bytes are due at exact times; the kernel's default timer slack
+  // (50 us) would make every wake late and stretch each paced exchange.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 
   sigset_t signals;
   sigemptyset(&signals);
