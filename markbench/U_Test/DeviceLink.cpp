@@ -5,6 +5,10 @@
 #include <QEventLoop>
 #include <QFileInfo>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 DeviceLink::DeviceLink()
 {
     DeviceThread.setObjectName(QStringLiteral("markdev"));
@@ -45,15 +49,39 @@ QString DeviceLink::BoundPath() const
     return Library ? Library->fileName() : QString();
 }
 
+namespace {
+// What a job and the thread waiting for it share. The job posts the quit to
+// the waiting loop only while that loop still exists.
+struct JobWait {
+    std::mutex Lock;
+    std::condition_variable Finished;
+    QEventLoop* Loop = nullptr;
+    bool Done = false;
+};
+}
+
 void DeviceLink::Run(const std::function<void()>& job)
 {
     ++JobsInFlight;
+    auto wait = std::make_shared<JobWait>();
     QEventLoop waitForJob;
-    QMetaObject::invokeMethod(DeviceContext, [job, &waitForJob] {
+    wait->Loop = &waitForJob;
+    QMetaObject::invokeMethod(DeviceContext, [job, wait] {
         job();
-        QMetaObject::invokeMethod(&waitForJob, &QEventLoop::quit, Qt::QueuedConnection);
+        std::lock_guard<std::mutex> guard(wait->Lock);
+        wait->Done = true;
+        if (wait->Loop != nullptr)
+            QMetaObject::invokeMethod(wait->Loop, &QEventLoop::quit, Qt::QueuedConnection);
+        wait->Finished.notify_all();
     }, Qt::QueuedConnection);
     waitForJob.exec(QEventLoop::ExcludeUserInputEvents);
+
+    // The loop also ends when the application quits (the window was closed
+    // during a command), and then no loop runs any more: wait for the job
+    // without one. markdev's own time-outs bound the wait.
+    std::unique_lock<std::mutex> guard(wait->Lock);
+    wait->Loop = nullptr;
+    wait->Finished.wait(guard, [&wait] { return wait->Done; });
     --JobsInFlight;
 }
 

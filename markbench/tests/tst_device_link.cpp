@@ -13,6 +13,7 @@ class DeviceLinkTest : public QObject {
 private slots:
     void jobsRunOnTheDeviceThreadOneAtATime();
     void bindingNeedsBothEntryPoints();
+    void jobsFinishWhileTheApplicationQuits();
 };
 
 void DeviceLinkTest::jobsRunOnTheDeviceThreadOneAtATime()
@@ -58,6 +59,29 @@ void DeviceLinkTest::bindingNeedsBothEntryPoints()
     QVERIFY(link.Bind({QStringLiteral("/nonexistent/libmarkdev.so"), QStringLiteral(MARKDEV_LIBRARY)}));
     QVERIFY(link.IsBound());
     QCOMPARE(link.BoundPath(), QStringLiteral(MARKDEV_LIBRARY));
+}
+
+void DeviceLinkTest::jobsFinishWhileTheApplicationQuits()
+{
+    // The window is closed while a command waits for the reader: the
+    // application's end stops every event loop, the one Run() waits in too.
+    // Run() must still return only when its job is done, also for the
+    // commands the handler still sends after that.
+    DeviceLink link;
+    std::atomic<bool> firstDone{false};
+    QTimer::singleShot(50, [] { QCoreApplication::exit(0); });
+    link.Run([&] {
+        QThread::msleep(300);
+        firstDone = true;
+    });
+    QVERIFY(firstDone);
+    std::atomic<bool> secondDone{false};
+    link.Run([&] {
+        QThread::msleep(100);
+        secondDone = true;
+    });
+    QVERIFY(secondDone);
+    QVERIFY(!link.IsBusy());
 }
 
 QTEST_MAIN(DeviceLinkTest)
