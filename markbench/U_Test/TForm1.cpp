@@ -58,7 +58,7 @@ TForm1::TForm1(const QStringList& markdevCandidates, QWidget* parent)
     RzPageControl1->addTab(BuildLinkTestPage(), QStringLiteral("連線測試"));
     RzPageControl1->addTab(emptyPage(), QStringLiteral("硬體測試"));
     RzPageControl1->addTab(BuildFirmwarePage(), QStringLiteral("固件升級"));
-    RzPageControl1->addTab(emptyPage(), QStringLiteral("編程模式"));
+    RzPageControl1->addTab(BuildVendorPage(), QStringLiteral("編程模式"));
     RzPageControl1->setCurrentIndex(0);
     connect(RzPageControl1, &QTabWidget::currentChanged, this, &TForm1::RzPageControl1Change);
 

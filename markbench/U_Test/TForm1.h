@@ -72,6 +72,8 @@ public:
 
     // Live acquisition, also used by the full-screen window.
     QTimer* SZTimer = nullptr;
+    // The clock: the PC's date and time in Edit25, every 500 ms.
+    QTimer* TimeTB = nullptr;
     QRadioButton* RzRadioButton1 = nullptr;
     QByteArray SampleCommand() const;
     // One sample of the chosen sensor row: the sample command, then the
@@ -125,6 +127,9 @@ private:
     // Controls of the link-test and firmware pages that start-up sets.
     QWidget* BuildLinkTestPage();
     QWidget* BuildFirmwarePage();
+    QWidget* BuildVendorPage();
+    void TimeTBTimer();
+    QLineEdit* Edit25 = nullptr;
 
     DeviceLink Device;
     QStringList MarkdevCandidates;

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +28,7 @@ private slots:
     void closing_data();
     void closing();
     void secondInstanceEndsSilently();
+    void clockTicksWhileACommandWaits();
 };
 
 void ShellTest::identityAndButtons_data()
@@ -250,4 +252,29 @@ void ShellTest::secondInstanceEndsSilently()
 }
 
 QTEST_MAIN(ShellTest)
+void ShellTest::clockTicksWhileACommandWaits()
+{
+    if (!OmrsimAvailable())
+        QSKIP("omrsim is not built");
+    // The reader answers the connection probe, start-up's online check and
+    // four identity queries, and the page's online check, then falls silent:
+    // reading the calibration values waits the library's full second for an
+    // answer, during which the 500 ms clock must tick.
+    Omrsim reader;
+    QVERIFY2(reader.Start(Omrsim::Link::Serial, {"--silent-after", "7"}), qPrintable(reader.Error()));
+    RecordingWorkbench bench;
+    QVERIFY(bench.Start());
+    QVERIFY2(bench.Messages.isEmpty(), bench.MessageTexts().constData());
+    auto* clock = bench.Find<QTimer>("TimeTB");
+    QVERIFY(clock->isActive());
+    QCOMPARE(clock->interval(), 500);
+    QSignalSpy ticks(clock, &QTimer::timeout);
+    bench.TakeCommands();
+    QTest::mouseClick(bench.Find<QPushButton>("RzButton1"), Qt::LeftButton);
+    const QList<QByteArray> sent = bench.TakeCommands();
+    QVERIFY2(sent == (QList<QByteArray>{"R m/", "R gcv/"}), (sent.join(" | ") + " ; " + bench.MessageTexts()).constData());
+    QVERIFY2(ticks.count() >= 1, "the clock stood still while the command waited");
+    QVERIFY(!bench.Find<QLineEdit>("Edit25")->text().isEmpty());
+}
+
 #include "tst_shell.moc"
