@@ -1,7 +1,6 @@
 // CPU cost of the link: one single-frame exchange, and the receiver's throughput.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <array>
 #include <memory>
 #include <random>
@@ -9,10 +8,13 @@
 
 #include "api/library.h"
 #include "link/link.h"
+#include "scripted_transport.h"
 
 namespace {
 
 using namespace markdev;
+using test::dataFrame;
+using test::frame;
 
 // Answers every frame with the same prepared bytes; no allocation per exchange.
 class ReplayTransport final : public Transport {
@@ -28,19 +30,6 @@ class ReplayTransport final : public Transport {
   std::vector<uint8_t> answer_;
 };
 
-std::vector<uint8_t> dataFrame(std::vector<uint8_t> payload) {
-  std::vector<uint8_t> f(payload.size() + 6);
-  f[0] = 0x1B;
-  f[1] = 1;
-  f[2] = 1;
-  f[3] = 'D';
-  f[4] = static_cast<uint8_t>(payload.size());
-  std::copy(payload.begin(), payload.end(), f.begin() + 5);
-  uint8_t x = 0;
-  for (size_t i = 0; i + 1 < f.size(); ++i) x ^= f[i];
-  f.back() = x;
-  return f;
-}
 
 void BM_single_frame_exchange(benchmark::State& state) {
   auto link = std::make_unique<Link>();
@@ -80,7 +69,7 @@ void BM_feed_byte_throughput(benchmark::State& state) {
   while (stream.size() < (1u << 20)) {
     std::vector<uint8_t> payload(58);
     for (auto& b : payload) b = static_cast<uint8_t>(rng());
-    const auto f = dataFrame(payload);
+    const auto f = frame(1, 1, 'D', payload);
     stream.insert(stream.end(), f.begin(), f.end());
     stream.push_back(0x00);
   }

@@ -22,7 +22,7 @@ void BM_serial_wait_latency(benchmark::State& state) {
   test::PtyPeer peer;
   std::atomic<int64_t> writtenAt{0};
   SerialPort port;
-  if (!port.open(peer.path(), 1)) {
+  if (!port.open(peer.path())) {
     state.SkipWithError("cannot open the pseudo-terminal");
     return;
   }

@@ -17,7 +17,7 @@ TEST(Serial, FramesGoOutBehindThePreambleAndAnswersAreFed) {
   peer.responder = [](const Bytes&) { return dataFrame({0xAA}); };
   peer.start();
   SerialPort port;
-  ASSERT_TRUE(port.open(peer.path(), 1));
+  ASSERT_TRUE(port.open(peer.path()));
   auto link = std::make_unique<Link>();
   link->transport = &port;
   const Bytes u{'U'};
@@ -42,7 +42,7 @@ TEST(Serial, FramesGoOutBehindThePreambleAndAnswersAreFed) {
 TEST(Serial, SilentLineEndsTheWaitWithoutAFrame) {
   PtyPeer peer;
   SerialPort port;
-  ASSERT_TRUE(port.open(peer.path(), 1));
+  ASSERT_TRUE(port.open(peer.path()));
   Receiver rx;
   port.waitFrame(rx, true);
   EXPECT_FALSE(rx.frameComplete);
@@ -56,16 +56,16 @@ TEST(Serial, HeldPortsAreNotFreeAndVanishedLinesAreNoticed) {
   EXPECT_TRUE(probePort(peer.path()));
   EXPECT_FALSE(probePort(peer.path() + "-missing"));
   SerialPort port;
-  ASSERT_TRUE(port.open(peer.path(), 1));
+  ASSERT_TRUE(port.open(peer.path()));
   EXPECT_FALSE(probePort(peer.path()));
   SerialPort second;
-  EXPECT_FALSE(second.open(peer.path(), 2));
+  EXPECT_FALSE(second.open(peer.path()));
   peer.hangUp();
   Receiver rx;
   port.waitFrame(rx, false);
   EXPECT_TRUE(port.lineLost());
   // A regular file is no serial port.
-  EXPECT_FALSE(port.open("/proc/self/status", 1));
+  EXPECT_FALSE(port.open("/proc/self/status"));
 }
 
 TEST(Serial, ConnectorFindsTheReaderOnPortTwo) {
@@ -97,7 +97,7 @@ namespace {
 TEST(Serial, LateBytesFromAnEarlierExchangeAreNotTakenAsTheAnswer) {
   PtyPeer peer;
   SerialPort port;
-  ASSERT_TRUE(port.open(peer.path(), 1));
+  ASSERT_TRUE(port.open(peer.path()));
   peer.write(dataFrame({0x55}));  // arrives while nobody waits
   usleep(20000);
   peer.responder = [](const Bytes&) { return dataFrame({0xAA}); };

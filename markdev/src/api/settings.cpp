@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "link/hex_digits.h"
+
 namespace markdev {
 
 uint32_t authKeySetting() {
@@ -13,11 +15,8 @@ uint32_t authKeySetting() {
   if (text.empty() || text.size() > 8) return kDefaultAuthKey;
   uint32_t key = 0;
   for (char c : text) {
-    int v;
-    if (c >= '0' && c <= '9') v = c - '0';
-    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-    else return kDefaultAuthKey;
+    const int v = hexDigitValue(static_cast<uint8_t>(c));
+    if (v < 0) return kDefaultAuthKey;
     key = key << 4 | static_cast<uint32_t>(v);
   }
   return key;

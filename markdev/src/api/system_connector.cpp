@@ -18,7 +18,7 @@ Transport* SystemConnector::openSerial(int port) {
   const std::string path = serialPortPath(port);
   // A port held by anyone, this library included, is not free: it fails here.
   if (!probePort(path)) return nullptr;
-  if (!port_.open(path, port)) return nullptr;
+  if (!port_.open(path)) return nullptr;
   return &port_;
 }
 

@@ -47,7 +47,6 @@ int fetchReply(Link& link, int mode);
 
 void clearRxData(Link& link);
 
-inline uint8_t replyKind(const Link& link) { return link.rx.kind(); }
 inline uint8_t replyFirstByte(const Link& link) { return link.rx.payload()[0]; }
 inline uint8_t replyLength(const Link& link) { return link.rx.length(); }
 

@@ -59,7 +59,7 @@ bool probePort(const std::string& path) {
   return true;
 }
 
-bool SerialPort::open(const std::string& path, int number) {
+bool SerialPort::open(const std::string& path) {
   close();
   const int fd = openExclusive(path);
   if (fd < 0) return false;
@@ -68,7 +68,6 @@ bool SerialPort::open(const std::string& path, int number) {
     return false;
   }
   fd_ = fd;
-  number_ = number;
   lost_ = false;
   return true;
 }
@@ -79,7 +78,6 @@ void SerialPort::close() {
     ::close(fd_);
   }
   fd_ = -1;
-  number_ = 0;
 }
 
 bool SerialPort::writeAll(const uint8_t* bytes, size_t n) {

@@ -23,11 +23,9 @@ class SerialPort final : public Transport {
   SerialPort& operator=(const SerialPort&) = delete;
   ~SerialPort() override { close(); }
 
-  // Opens path as port `number`, closing whatever port was open before.
-  bool open(const std::string& path, int number);
+  // Opens path, closing whatever port was open before.
+  bool open(const std::string& path);
   void close();
-  bool isOpen() const { return fd_ >= 0; }
-  int number() const { return number_; }
 
   void sendFrame(std::span<const uint8_t> frame) override;
   void waitFrame(Receiver& rx, bool shortWait) override;
@@ -39,7 +37,6 @@ class SerialPort final : public Transport {
   void discardInput();
 
   int fd_ = -1;
-  int number_ = 0;
   bool lost_ = false;
 };
 
