@@ -183,7 +183,7 @@ void Page0Calibration::ReadCalibration(bool doubleSheetOnly)
     const QByteArray reply = Session.SendCommand("R gcv/");
     if (!IsSuccessReply(reply)) {
         Session.ShowMessage(QStringLiteral("Error (R gcv/) ") + QString::fromLatin1(reply), PlainMessageCaption(),
-                    QMessageBox::NoIcon);
+                            QMessageBox::NoIcon);
         return;
     }
     Session.ReadBack(100, false);
@@ -284,7 +284,7 @@ void Page0Calibration::RzButton39Click()
     const QByteArray reply = Session.SendCommand(command.toLatin1());
     if (!IsSuccessReply(reply))
         Session.ShowMessage(QStringLiteral("Error (W stv/) ") + QString::fromLatin1(reply), PlainMessageCaption(),
-                    QMessageBox::NoIcon);
+                            QMessageBox::NoIcon);
 }
 
 void Page0Calibration::RzButton40Click()
@@ -294,7 +294,7 @@ void Page0Calibration::RzButton40Click()
     const QByteArray reply = Session.SendCommand("R gtv/");
     if (!IsSuccessReply(reply)) {
         Session.ShowMessage(QStringLiteral("Error (R gtv/) ") + QString::fromLatin1(reply), PlainMessageCaption(),
-                    QMessageBox::NoIcon);
+                            QMessageBox::NoIcon);
         return;
     }
     Session.ReadBack(100, false);

@@ -148,7 +148,7 @@ void Page1Acquisition::StartStop(bool checkOnline)
     if (!IsSuccessReply(reply)) {
         if (ReplyCode(reply) == 8) {
             Session.ShowMessage(QStringLiteral("通訊錯，未聯機，請檢查串口線及電源線!"), QStringLiteral("提示"),
-                        QMessageBox::NoIcon);
+                                QMessageBox::NoIcon);
         } else {
             CJszButten->setText(StartCaption);
             SZTimer->stop();

@@ -38,7 +38,9 @@ TForm1::TForm1(const QStringList& markdevCandidates, QWidget* parent)
         box.exec();
     };
     Session.Hooks.OpenFile = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
-    Session.Hooks.EndApplication = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
+    Session.Hooks.EndApplication = [] {
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    };
 
     auto* client = new QWidget(this);
     client->setFixedSize(792, 536);
