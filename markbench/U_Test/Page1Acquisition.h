@@ -24,8 +24,6 @@ public:
     // The live acquisition timer, also paused by the full-screen view.
     QTimer* SZTimer = nullptr;
 
-    // The sample command of the chosen sensor row.
-    QByteArray SampleCommand() const;
     // One sample of the chosen sensor row: the sample command, then the
     // read-back (long form "r A 001..." or short "001..."), 48 bytes in
     // channel order 01 to 46, D, S. False when the command failed.
@@ -44,6 +42,8 @@ public slots:
     void SZTimerTimer();
 
 private:
+    // The sample command of the chosen sensor row.
+    QByteArray SampleCommand() const;
     void CJszButtenClick();
     void StartStop(bool checkOnline);
     void RzSpinEdit5Change(int interval);
