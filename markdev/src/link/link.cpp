@@ -11,16 +11,20 @@ namespace {
 constexpr int kMaxDamagedAnswers = 3;  // the third damaged answer frame ends the step
 constexpr int kMaxResends = 3;         // the third 'T' answer ends the step
 
+bool pastDeadline(const Link& link) { return linkNow(link) >= link.deadline; }
+
 // Every transmission starts from a clean receiver: one answer frame is
-// expected after each frame the host sends.
+// expected after each frame the host sends. Past the call's deadline nothing
+// goes out, and the wait that follows fails at once.
 void transmit(Link& link, std::span<const uint8_t> bytes) {
   link.rx.reset();
-  if (link.transport) link.transport->sendFrame(bytes);
+  if (link.transport && !pastDeadline(link)) link.transport->sendFrame(bytes);
 }
 
 void sendTxFrame(Link& link, size_t n) { transmit(link, std::span(link.txFrame.data(), n)); }
 
 char waitFrame(Link& link) {
+  if (pastDeadline(link)) return '8';
   if (link.transport) link.transport->waitFrame(link.rx, link.shortWait);
   return link.rx.frameComplete ? link.rx.result : '8';
 }
@@ -33,12 +37,24 @@ void storeAnswerData(Link& link, size_t pos) {
   link.rxDirty = std::max(link.rxDirty, link.rxPos);
 }
 
-char interpretReply(Link& link) {
-  if (link.rx.kind() != kKindData) return static_cast<char>(link.rx.payload()[0]);
+// Where an answer in data frames has got to: the count its first frame gave
+// and the index of the last frame taken (0: none yet).
+struct AnswerProgress {
+  uint8_t count = 0;
+  uint8_t lastIndex = 0;
+};
+
+// Takes a good data frame of the answer to the frame just sent. It must be
+// the next frame of its answer and fit in rxData; otherwise false, and the
+// exchange fails. This bounds every answer by its count (at most 255 frames)
+// and all answers of a message by the buffer, whatever the reader sends.
+bool takeAnswerFrame(Link& link, AnswerProgress& progress) {
+  const uint8_t count = progress.lastIndex == 0 ? link.rx.count() : progress.count;
+  if (link.rx.count() != count || link.rx.index() != progress.lastIndex + 1) return false;
+  if (link.rx.length() > kDataBufferSize - link.rxPos) return false;
+  progress = {count, link.rx.index()};
   storeAnswerData(link, link.rxPos);
-  if (link.rx.index() == link.rx.count()) return 'O';
-  transmit(link, kContinueRequest);
-  return 'G';
+  return true;
 }
 
 char interpretSingleReply(Link& link) {
@@ -88,12 +104,12 @@ bool sendFrames(Link& link, size_t length, uint8_t kind) {
                                 kind, std::span(link.txData.data() + (index - 1) * kMaxPayloadPerFrame, flen));
     int naks = 0;
     int resends = 0;
-    bool frameDone = false;
     // A resent frame makes the reader start its answer over: what arrived of
     // the answer before is collected again, not appended twice.
     const size_t answerStart = link.rxPos;
+    AnswerProgress answer;
     sendTxFrame(link, n);
-    while (!frameDone) {
+    for (;;) {
       const char r = waitFrame(link);
       if (r == '8') return false;
       if (r == 'T') {
@@ -101,16 +117,22 @@ bool sendFrames(Link& link, size_t length, uint8_t kind) {
         transmit(link, kRetransmitRequest);
         continue;
       }
-      const bool dataFrame = link.rx.kind() == kKindData;
-      const char a = interpretReply(link);
-      if (a == 'G' && dataFrame) continue;  // continue request sent: wait for the next data frame
-      if (a == 'T') {
+      if (link.rx.kind() == kKindData) {
+        if (!takeAnswerFrame(link, answer)) return false;
+        if (link.rx.index() == link.rx.count()) break;  // the last frame of the answer
+        transmit(link, kContinueRequest);
+        continue;
+      }
+      // An answer code: 'T' asks for the same frame again; 'O', 'F', 'G' and
+      // any other code end this frame's exchange.
+      if (link.rx.payload()[0] == 'T') {
         if (++resends >= kMaxResends) return false;
         link.rxPos = answerStart;
+        answer = {};
         sendTxFrame(link, n);
         continue;
       }
-      frameDone = true;  // 'O', 'F' or any other answer code, 'G' in a command or status frame included
+      break;
     }
   }
   return true;
@@ -149,10 +171,10 @@ int fetchReply(Link& link, int mode) {
   int restarts = 0;
   for (;;) {
     clearRxData(link);
-    link.rx.reset();
+    link.rx.reset();  // also when nothing is sent
     // Block requests exist on USB only; on a serial line the wait just runs out.
     if (link.transport && link.transport->carriesBlockRequests())
-      link.transport->sendFrame(mode == 1 ? std::span<const uint8_t>(kStartRequest) : std::span<const uint8_t>(kContinueRequest));
+      transmit(link, mode == 1 ? std::span<const uint8_t>(kStartRequest) : std::span<const uint8_t>(kContinueRequest));
     bool restart = false;
     while (!restart) {
       const char r = waitFrame(link);
