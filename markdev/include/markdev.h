@@ -51,8 +51,8 @@ MARKDEV_API void OmrS(const char* command);
 
 /* Writes the reply of the last command into buffer: the status text and its
  * NUL, or, after a read-back text, exactly the raw window bytes (as many as
- * the read-back text is long) and nothing after them. The buffer must hold
- * the whole reply. */
+ * the read-back text is long; 8192 for one holding "ALL") and nothing after
+ * them. The buffer must hold the whole reply. */
 MARKDEV_API void OmrG(char* buffer);
 
 /* OmrS then OmrG under one hold of the lock; returns the reply text, owned
