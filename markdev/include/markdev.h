@@ -13,7 +13,7 @@
  *
  * Time: one wait for the reader lasts at most 1 s on a serial line and 9 s
  * over USB. No call goes on past 60 s, whatever the reader answers: after
- * that nothing more is sent, no wait begins, and the command reports its
+ * that no further wait for the reader begins and the command reports its
  * failure text, so a call returns at most one wait later (under 70 s).
  *
  * Status texts (first two characters of the reply):

@@ -276,7 +276,7 @@ TEST_F(LinkFixture, AnswersOfOneMessageNeverOverrunTheBuffer) {
   EXPECT_EQ(link->rxPos, kDataBufferSize / 58 * 58);
 }
 
-TEST_F(LinkFixture, NothingIsSentOrAwaitedPastTheDeadline) {
+TEST_F(LinkFixture, NoWaitBeginsPastTheDeadline) {
   // A slow reader: every answer comes 900 ms after the frame, inside its wait,
   // for a message of 255 frames.
   static LinkClock::time_point now;

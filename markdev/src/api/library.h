@@ -28,8 +28,8 @@ class Connector {
   virtual void releaseSerial() {}
 };
 
-// No exchange of one call goes on past this: after it nothing is sent and no
-// wait begins, so a call ends at most one wait later (USB: 9 s). A legitimate
+// No exchange of one call goes on past this: after it no wait for the reader
+// begins, so a call ends at most one wait later (USB: 9 s). A legitimate
 // call takes a few seconds at most: the largest message, 255 frames over the
 // serial line, takes under 3 s with a prompt reader.
 inline constexpr std::chrono::seconds kCallLimit{60};

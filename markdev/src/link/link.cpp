@@ -1,5 +1,7 @@
 #include "link/link.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -11,20 +13,18 @@ namespace {
 constexpr int kMaxDamagedAnswers = 3;  // the third damaged answer frame ends the step
 constexpr int kMaxResends = 3;         // the third 'T' answer ends the step
 
-bool pastDeadline(const Link& link) { return linkNow(link) >= link.deadline; }
-
 // Every transmission starts from a clean receiver: one answer frame is
-// expected after each frame the host sends. Past the call's deadline nothing
-// goes out, and the wait that follows fails at once.
+// expected after each frame the host sends.
 void transmit(Link& link, std::span<const uint8_t> bytes) {
   link.rx.reset();
-  if (link.transport && !pastDeadline(link)) link.transport->sendFrame(bytes);
+  if (link.transport) link.transport->sendFrame(bytes);
 }
 
 void sendTxFrame(Link& link, size_t n) { transmit(link, std::span(link.txFrame.data(), n)); }
 
+// Every exchange step waits here, so a call past its deadline ends here.
 char waitFrame(Link& link) {
-  if (pastDeadline(link)) return '8';
+  if (link.deadline != LinkClock::time_point::max() && linkNow(link) >= link.deadline) return '8';
   if (link.transport) link.transport->waitFrame(link.rx, link.shortWait);
   return link.rx.frameComplete ? link.rx.result : '8';
 }
@@ -65,6 +65,16 @@ char interpretSingleReply(Link& link) {
 }
 
 }  // namespace
+
+LinkClock::time_point LinkClock::now() noexcept {
+#if defined(CLOCK_MONOTONIC_COARSE)
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return time_point(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
+#else
+  return time_point(std::chrono::duration_cast<duration>(std::chrono::steady_clock::now().time_since_epoch()));
+#endif
+}
 
 void clearRxData(Link& link) {
   // Only the part written since the last clear can be non-zero.
@@ -171,10 +181,10 @@ int fetchReply(Link& link, int mode) {
   int restarts = 0;
   for (;;) {
     clearRxData(link);
-    link.rx.reset();  // also when nothing is sent
+    link.rx.reset();
     // Block requests exist on USB only; on a serial line the wait just runs out.
     if (link.transport && link.transport->carriesBlockRequests())
-      transmit(link, mode == 1 ? std::span<const uint8_t>(kStartRequest) : std::span<const uint8_t>(kContinueRequest));
+      link.transport->sendFrame(mode == 1 ? std::span<const uint8_t>(kStartRequest) : std::span<const uint8_t>(kContinueRequest));
     bool restart = false;
     while (!restart) {
       const char r = waitFrame(link);

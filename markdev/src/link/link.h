@@ -16,7 +16,16 @@ namespace markdev {
 
 inline constexpr size_t kDataBufferSize = 65536;
 
-using LinkClock = std::chrono::steady_clock;
+// The clock of the per-call limit: monotonic, millisecond-coarse, and cheap
+// to read (the limit is counted in seconds).
+struct LinkClock {
+  using duration = std::chrono::nanoseconds;
+  using rep = duration::rep;
+  using period = duration::period;
+  using time_point = std::chrono::time_point<LinkClock>;
+  static constexpr bool is_steady = true;
+  static time_point now() noexcept;
+};
 
 struct Link {
   std::array<uint8_t, kDataBufferSize> txData{};  // payload being sent
@@ -27,7 +36,7 @@ struct Link {
   Receiver rx;
   bool shortWait = false;                         // set around the online probe only
   Transport* transport = nullptr;
-  // Once past it, nothing more is sent and no wait begins: the exchange fails.
+  // Once past it no wait begins: the exchange fails. No limit when max.
   LinkClock::time_point deadline = LinkClock::time_point::max();
   LinkClock::time_point (*clock)() = nullptr;     // LinkClock::now when null
 };
