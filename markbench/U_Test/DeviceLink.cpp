@@ -91,5 +91,6 @@ QStringList DefaultMarkdevCandidates()
     const QString fileName = QStringLiteral("libmarkdev.so");
     return {QDir(programDir).filePath(fileName),
             QDir::cleanPath(QDir(programDir).filePath(QStringLiteral("../lib/") + fileName)),
+            QDir::cleanPath(QDir(programDir).filePath(QStringLiteral(MARKBENCH_BIN_TO_LIB "/") + fileName)),
             fileName};
 }

@@ -20,6 +20,11 @@ int main(int argc, char** argv) {
     std::fputs(omrsim::UsageText(), stdout);
     return 0;
   }
+  if (options->version) {
+    // omrsim speaks the link of the markdev built and shipped with it.
+    std::printf("omrsim %s\nmarkdev %s\n", OMR_VERSION, OMR_VERSION);
+    return 0;
+  }
   if (options->vendor_answer_for) {
     std::printf("%08X\n", omrsim::VendorAnswer(*options->vendor_answer_for));
     return 0;

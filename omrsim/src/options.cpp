@@ -43,6 +43,7 @@ const char* UsageText() {
          "  --auth-key HEX       key of the card-read challenge answer\n"
          "  --vendor-answer HEX8 print the vendor unlock answer for a challenge, exit\n"
          "  --verbose            log frames, commands and violations to stderr\n"
+         "  --version            the versions of omrsim and of the markdev it ships with\n"
          "faults:\n"
          "  --corrupt-rate F     fraction 0..1 of sent frames with a wrong check byte\n"
          "  --corrupt-nth N      the Nth sent frame goes out damaged\n"
@@ -70,6 +71,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     }
     if (name == "--help" || name == "-h") {
       o.help = true;
+      continue;
+    }
+    if (name == "--version") {
+      o.version = true;
       continue;
     }
     if (i + 1 >= args.size()) {
@@ -120,7 +125,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     }
   }
   o.faults.seed = o.seed;
-  if (!o.help && !o.vendor_answer_for && o.serial_path.empty() && o.usb_socket.empty()) {
+  if (!o.help && !o.version && !o.vendor_answer_for && o.serial_path.empty() && o.usb_socket.empty()) {
     error = "give --serial PATH and/or --usb SOCKET";
     return std::nullopt;
   }

@@ -21,6 +21,7 @@ struct Options {
   std::optional<uint32_t> vendor_answer_for;  // --vendor-answer: print and exit
   bool verbose = false;
   bool help = false;
+  bool version = false;
   FaultOptions faults;
   std::optional<uint8_t> card_error;
   uint32_t baud = 0;

@@ -1,32 +1,45 @@
 // omrcmd: sends command texts to the reader through markdev and prints what
 // comes back, one text after the other.
-#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
+#include "exchange.h"
 #include "hex_dump.h"
-#include "markdev.h"
+#include "identity.h"
+#include "library_version.h"
 #include "text_escapes.h"
 
 namespace {
 
-constexpr size_t kMinReplyBuffer = 1024;
-constexpr size_t kAllWindow = 8192;
-constexpr size_t kChunkTextSize = 64;  // "WC ", mark, length byte, 58 data bytes, "/"
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;  // some text did not get "OK" or "U"
+constexpr int kExitUsage = 2;
 
 void usage(FILE* out) {
   std::fputs(
-      "usage: omrcmd [-e] TEXT...\n"
+      "usage: omrcmd [--trace] [--identity] [-e] TEXT...\n"
+      "       omrcmd --version\n"
       "Sends each TEXT to the reader through markdev (OmrS, then OmrG) and prints\n"
       "the reply: the status text on one line, or for a read-back text (one that\n"
       "starts with 'r' or a digit) a hex dump of the returned window.\n"
       "\n"
-      "  -e        expand escapes in the texts that follow: \\xNN (a byte), \\\\ (a backslash);\n"
-      "            needed for binary firmware chunks (\"WC 1\\x3a...\")\n"
+      "  -e          expand escapes in the texts that follow: \\xNN (a byte), \\\\ (a backslash);\n"
+      "              needed for binary firmware chunks (\"WC 1\\x3a...\")\n"
+      "  --identity  print the reader's model, serial number, firmware version and OEM text\n"
+      "  --trace     log the frames on the wire to standard error (as MARKDEV_DEBUG=2)\n"
+      "  --version   the versions of omrcmd and of the markdev library it runs with\n"
       "  -h, --help  this text\n"
+      "\n"
+      "Exit status: 0 when every text got \"OK\" or \"U\" (a read-back text: its window)\n"
+      "and --identity read every field, 1 otherwise, 2 for a usage error.\n"
       "\n"
       "Status texts: OK success, 08 no reader or no answer, 00 read failed,\n"
       "U reader online, 0K file accepted, 01 file missing, 06 text rejected,\n"
@@ -34,16 +47,14 @@ void usage(FILE* out) {
       "\n"
       "Where the reader is looked for: USB through the CH375 interface library\n"
       "(MARKDEV_CH375_LIBRARY), then serial ports MARKDEV_COM1 and MARKDEV_COM2\n"
-      "(default /dev/ttyS0, /dev/ttyS1).\n"
+      "(default /dev/ttyS0, /dev/ttyS1). MARKDEV_DEBUG=1..3 traces every run,\n"
+      "to MARKDEV_DEBUG_FILE when set.\n"
       "\n"
       "examples:\n"
+      "  omrcmd --identity\n"
       "  omrcmd 'R m/' 'v/' 'r A 001                                                                                                    /'\n"
       "  omrcmd 'R gcv/' '001                                                                                                    /'\n",
       out);
-}
-
-bool isReadBack(std::string_view text) {
-  return !text.empty() && (text[0] == 'r' || (text[0] >= '0' && text[0] <= '9'));
 }
 
 // A status text printed on one line; bytes that are not printable show as \xNN.
@@ -61,20 +72,50 @@ std::string printable(std::string_view text) {
   return out;
 }
 
+// markdev reads its trace setting when it is loaded, before main: run this
+// program again with the setting in its environment, without --trace.
+int rerunTraced(int argc, char** argv) {
+#if defined(_WIN32)
+  (void)argc;
+  (void)argv;
+  std::fputs("omrcmd: --trace: set MARKDEV_DEBUG=2 in the environment instead\n", stderr);
+  return kExitUsage;
+#else
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i)
+    if (std::strcmp(argv[i], "--trace") != 0) args.push_back(argv[i]);
+  args.push_back(nullptr);
+  setenv("MARKDEV_DEBUG", "2", 1);
+  execv("/proc/self/exe", args.data());
+  std::perror("omrcmd: --trace");
+  return kExitUsage;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
     usage(stderr);
-    return 2;
+    return kExitUsage;
   }
   bool escapes = false;
+  bool identity = false;
   std::vector<std::string> texts;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg(argv[i]);
     if (arg == "-h" || arg == "--help") {
       usage(stdout);
-      return 0;
+      return kExitOk;
+    }
+    if (arg == "--version") {
+      std::printf("omrcmd %s\nlibmarkdev %s\n", OMR_VERSION, omrcmd::loadedLibraryVersion().c_str());
+      return kExitOk;
+    }
+    if (arg == "--trace") return rerunTraced(argc, argv);
+    if (arg == "--identity") {
+      identity = true;
+      continue;
     }
     if (arg == "-e") {
       escapes = true;
@@ -87,39 +128,21 @@ int main(int argc, char** argv) {
     std::string expanded;
     if (!omrcmd::expandEscapes(arg, expanded)) {
       std::fprintf(stderr, "omrcmd: bad escape in '%s'\n", argv[i]);
-      return 2;
+      return kExitUsage;
     }
     texts.push_back(std::move(expanded));
   }
 
+  bool allSucceeded = true;
+  if (identity) allSucceeded = omrcmd::printIdentity(stdout);
   for (const std::string& text : texts) {
-    // The text must reach OmrS with its own terminator even if it holds NUL bytes.
-    // A binary chunk ("WC") is read by position up to its length byte: hand
-    // over at least a whole chunk's worth of bytes, zero-padded.
-    std::vector<char> command(text.begin(), text.end());
-    command.resize(std::max<size_t>(command.size() + 1, kChunkTextSize), '\0');
-    const std::string_view upToNul(command.data());
-    size_t window = 0;
-    if (isReadBack(upToNul)) window = upToNul.find("ALL") != std::string_view::npos ? kAllWindow : upToNul.size();
-    const size_t size = std::max(kMinReplyBuffer, window + 1);
-
-    OmrS(command.data());
-    // OmrG writes either a status text and its NUL or the window over the
-    // buffer's start. Two buffers filled differently tell which: a window
-    // longer than a status leaves no byte of the fill in place.
-    std::vector<char> reply(size, '\0');
-    std::vector<char> probe(size, '\xFF');
-    OmrG(reply.data());
-    OmrG(probe.data());
-
-    const std::string_view status(reply.data());
-    const bool gotWindow = window > 3 ? std::equal(reply.begin(), reply.begin() + static_cast<long>(window), probe.begin())
-                                      : window > 0 && status != "08" && status != "06";
-    if (gotWindow) {
-      omrcmd::printHexDump(stdout, reinterpret_cast<const unsigned char*>(reply.data()), window);
+    const omrcmd::Reply reply = omrcmd::exchange(text);
+    if (reply.gotWindow) {
+      omrcmd::printHexDump(stdout, reply.window.data(), reply.window.size());
     } else {
-      std::printf("%s\n", printable(status).c_str());
+      std::printf("%s\n", printable(reply.status).c_str());
     }
+    allSucceeded = allSucceeded && reply.succeeded();
   }
-  return 0;
+  return allSucceeded ? kExitOk : kExitFailed;
 }

@@ -16,9 +16,13 @@ struct Process {
   Process() {
     lib.connector = &connector;
     lib.authKey = markdev::authKeySetting();
+    markdev::setTrace(lib, markdev::traceFromEnvironment());
     if (!markdev::loadUsbLibrary()) std::fputs("system error 238!\n", stderr);
   }
-  ~Process() { markdev::unloadUsbLibrary(); }
+  ~Process() {
+    markdev::unloadUsbLibrary();
+    if (lib.trace.out && lib.trace.out != stderr) std::fclose(lib.trace.out);
+  }
 };
 
 // Built when the library is loaded, so the start-up message comes at load time.

@@ -49,7 +49,11 @@ struct Library {
   Connector* connector = nullptr;
   uint32_t authKey = 0;          // key of the challenge answer
   int (*weekdayNow)() = nullptr; // 1 = Sunday ... 7 = Saturday; the host clock when null
+  Trace trace;                   // wire tracing; see setTrace
 };
+
+// Turns wire tracing on (level 1 to 3) or off (level 0); out receives the lines.
+void setTrace(Library& lib, Trace trace);
 
 // The three entry points; each holds lib.callLock for the whole call.
 void omrS(Library& lib, const char* command);

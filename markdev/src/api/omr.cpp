@@ -1,6 +1,7 @@
 // The three entry points over the library state: entry check, connection
 // step, read-back or dispatch, and the hand-over of the result.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,7 @@ bool openUsbConnection(Library& lib) {
   lib.readerConnected = true;
   lib.transport = TransportKind::Usb;
   lib.link.transport = t;
+  t->rawTrace = lib.link.trace;
   return true;
 }
 
@@ -38,6 +40,7 @@ bool openSerialConnection(Library& lib, int port) {
     lib.readerConnected = true;
     lib.transport = TransportKind::Serial;
     lib.link.transport = t;
+    t->rawTrace = lib.link.trace;
   }
   onlineProbe(lib);
   lib.readerConnected = lib.statusText == "U";
@@ -51,9 +54,7 @@ bool isReadBackText(std::string_view text) {
   return !text.empty() && (text[0] == 'r' || (text[0] >= '0' && text[0] <= '9'));
 }
 
-void runCommand(Library& lib, const char* command) {
-  static const char kEmpty[] = "";
-  if (!command) command = kEmpty;
+void carryOut(Library& lib, const char* command) {
   lib.currentCommand = reinterpret_cast<const uint8_t*>(command);
   const std::string_view text(command);
 
@@ -84,6 +85,23 @@ void runCommand(Library& lib, const char* command) {
   dispatchCommand(lib, text);
 }
 
+// What the next OmrG hands out, in words for the trace.
+std::string outcome(const Library& lib) {
+  if (!lib.readerConnected) return "08 (no reader)";
+  if (!lib.readBackMode) return lib.statusText;
+  return "window of " + std::to_string(lib.readWindowLength) + " bytes from " + std::to_string(lib.readWindowStart);
+}
+
+void runCommand(Library& lib, const char* command) {
+  static const char kEmpty[] = "";
+  if (!command) command = kEmpty;
+  if (!lib.link.trace) return carryOut(lib, command);
+  const auto start = std::chrono::steady_clock::now();
+  carryOut(lib, command);
+  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+  traceCommand(lib.trace, command, outcome(lib), took.count());
+}
+
 void handOverReply(Library& lib, char* buffer) {
   if (!buffer) return;
   if (!lib.readerConnected) {
@@ -102,6 +120,13 @@ void handOverReply(Library& lib, char* buffer) {
 }
 
 }  // namespace
+
+void setTrace(Library& lib, Trace trace) {
+  const std::lock_guard lock(lib.callLock);
+  lib.trace = trace;
+  lib.link.trace = trace.level > 0 && trace.out ? &lib.trace : nullptr;
+  if (lib.link.transport) lib.link.transport->rawTrace = lib.link.trace;
+}
 
 void omrS(Library& lib, const char* command) {
   const std::lock_guard lock(lib.callLock);

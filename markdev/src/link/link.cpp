@@ -17,15 +17,23 @@ constexpr int kMaxResends = 3;         // the third 'T' answer ends the step
 // expected after each frame the host sends.
 void transmit(Link& link, std::span<const uint8_t> bytes) {
   link.rx.reset();
+  if (link.trace) traceFrame(*link.trace, '>', bytes, true);
   if (link.transport) link.transport->sendFrame(bytes);
 }
 
 void sendTxFrame(Link& link, size_t n) { transmit(link, std::span(link.txFrame.data(), n)); }
 
+void traceAnswer(const Link& link) {
+  if (!link.rx.frameComplete) return traceNoFrame(*link.trace);
+  const size_t n = std::min<size_t>(kFrameOverhead + link.rx.length(), link.rx.frame.size());
+  traceFrame(*link.trace, '<', std::span(link.rx.frame.data(), n), link.rx.result == 'O');
+}
+
 // Every exchange step waits here, so a call past its deadline ends here.
 char waitFrame(Link& link) {
   if (link.deadline != LinkClock::time_point::max() && linkNow(link) >= link.deadline) return '8';
   if (link.transport) link.transport->waitFrame(link.rx, link.shortWait);
+  if (link.trace) traceAnswer(link);
   return link.rx.frameComplete ? link.rx.result : '8';
 }
 
@@ -181,10 +189,11 @@ int fetchReply(Link& link, int mode) {
   int restarts = 0;
   for (;;) {
     clearRxData(link);
-    link.rx.reset();
     // Block requests exist on USB only; on a serial line the wait just runs out.
     if (link.transport && link.transport->carriesBlockRequests())
-      link.transport->sendFrame(mode == 1 ? std::span<const uint8_t>(kStartRequest) : std::span<const uint8_t>(kContinueRequest));
+      transmit(link, mode == 1 ? std::span<const uint8_t>(kStartRequest) : std::span<const uint8_t>(kContinueRequest));
+    else
+      link.rx.reset();
     bool restart = false;
     while (!restart) {
       const char r = waitFrame(link);

@@ -10,6 +10,7 @@
 
 #include "link/frame.h"
 #include "link/receiver.h"
+#include "trace/trace.h"
 #include "transport/transport.h"
 
 namespace markdev {
@@ -36,6 +37,7 @@ struct Link {
   Receiver rx;
   bool shortWait = false;                         // set around the online probe only
   Transport* transport = nullptr;
+  const Trace* trace = nullptr;                   // null while tracing is off
   // Once past it no wait begins: the exchange fails. No limit when max.
   LinkClock::time_point deadline = LinkClock::time_point::max();
   LinkClock::time_point (*clock)() = nullptr;     // LinkClock::now when null

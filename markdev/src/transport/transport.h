@@ -6,6 +6,7 @@
 #include <span>
 
 #include "link/receiver.h"
+#include "trace/trace.h"
 
 namespace markdev {
 
@@ -28,6 +29,9 @@ class Transport {
   // True once the line is known to be gone for good (a serial device that
   // hung up or vanished): the next command looks for a reader again.
   virtual bool lineLost() const { return false; }
+
+  // Where the bytes read off the line are logged; null while tracing is off.
+  const Trace* rawTrace = nullptr;
 };
 
 }  // namespace markdev

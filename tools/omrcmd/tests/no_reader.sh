@@ -1,15 +1,21 @@
 #!/bin/sh
-# Without any reader every command reports 08, a text without "/" too, and
-# --help explains the tool.
+# Without any reader every command reports 08, a text without "/" too, the
+# exit status says so, and --help explains the tool.
 set -e
 cmd=$1
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 export MARKDEV_COM1="$dir/none1" MARKDEV_COM2="$dir/none2" MARKDEV_CH375_LIBRARY="$dir/none.so"
-out=$("$cmd" 'R m/' 'no slash' 'r A 001  /' 2>"$dir/err")
+status=0
+out=$("$cmd" 'R m/' 'no slash' 'r A 001  /' 2>"$dir/err") || status=$?
 [ "$out" = "08
 08
 08" ] || { echo "unexpected output: $out"; exit 1; }
+[ $status -eq 1 ] || { echo "exit status $status, not 1"; exit 1; }
 grep -qx 'system error 238!' "$dir/err" || { echo "no start-up message"; cat "$dir/err"; exit 1; }
+status=0
+"$cmd" --identity >/dev/null 2>"$dir/err" || status=$?
+[ $status -eq 1 ] || { echo "--identity without a reader: exit status $status"; exit 1; }
+grep -q 'the model could not be read: "v/" answered 08' "$dir/err" || { cat "$dir/err"; exit 1; }
 "$cmd" --help | grep -q 'usage: omrcmd'
 ! "$cmd" -e 'bad \q escape' 2>/dev/null

@@ -138,6 +138,7 @@ void SerialPort::waitFrame(Receiver& rx, bool shortWait) {
     if (ready == 0) continue;
     const ssize_t n = ::read(fd_, chunk.data(), chunk.size());
     if (n > 0) {
+      if (rawTrace) traceRaw(*rawTrace, '<', std::span(chunk.data(), static_cast<size_t>(n)));
       // Everything that arrived together is fed before the flag is looked at.
       for (ssize_t i = 0; i < n; ++i) feedByte(rx, chunk[static_cast<size_t>(i)]);
       continue;

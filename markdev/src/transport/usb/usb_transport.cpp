@@ -33,6 +33,7 @@ void UsbTransport::waitFrame(Receiver& rx, bool /*shortWait: a USB read has one 
   if ((ok & 0xFF) == 0 || length == 0) return;
   // Never trust the reported length beyond the buffer.
   const uint32_t n = std::min(length, kUsbChunkSize);
+  if (rawTrace) traceRaw(*rawTrace, '<', std::span(buffer.data(), n));
   for (uint32_t i = 0; i < n; ++i) feedByte(rx, buffer[i]);
 }
 

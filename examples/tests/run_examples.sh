@@ -1,0 +1,30 @@
+#!/bin/sh
+# The host examples against the virtual reader: the C program and the Python
+# script print the same identity as omrcmd --identity.
+#   run_examples.sh OMRSIM OMRCMD READ_IDENTITY LIBMARKDEV PYTHON SCRIPT
+set -u
+sim=$1 cmd=$2 c_example=$3 library=$4 python=$5 script=$6
+dir=$(mktemp -d)
+fail() { echo "FAIL: $*"; exit 1; }
+"$sim" --serial "$dir/tty" --model "OMR-E2E-C" 2>"$dir/sim.err" &
+simpid=$!
+trap 'kill $simpid 2>/dev/null; wait $simpid 2>/dev/null; rm -rf "$dir"' EXIT
+i=0
+while [ ! -e "$dir/tty" ]; do
+  i=$((i + 1)); [ $i -lt 100 ] || fail "omrsim did not start: $(cat "$dir/sim.err")"; sleep 0.05
+done
+export MARKDEV_COM1="$dir/tty" MARKDEV_COM2="$dir/none" MARKDEV_CH375_LIBRARY="$dir/none.so"
+unset MARKDEV_DEBUG
+
+"$cmd" --identity >"$dir/expected" 2>/dev/null || fail "omrcmd --identity: $(cat "$dir/expected")"
+grep -qx 'model: OMR-E2E-C' "$dir/expected" || fail "unexpected identity: $(cat "$dir/expected")"
+"$c_example" >"$dir/c.out" 2>"$dir/err" || fail "C example: $(cat "$dir/c.out" "$dir/err")"
+diff -u "$dir/expected" "$dir/c.out" || fail "C example differs"
+MARKDEV_LIBRARY=$library "$python" "$script" >"$dir/py.out" 2>"$dir/err" || fail "Python example: $(cat "$dir/py.out" "$dir/err")"
+diff -u "$dir/expected" "$dir/py.out" || fail "Python example differs"
+
+# Without a reader both say so and exit 1.
+kill $simpid; wait $simpid 2>/dev/null
+"$c_example" >/dev/null 2>&1 && fail "C example without a reader exited 0"
+MARKDEV_LIBRARY=$library "$python" "$script" >/dev/null 2>&1 && fail "Python example without a reader exited 0"
+exit 0
