@@ -16,6 +16,10 @@
  * that no further wait for the reader begins and the command reports its
  * failure text, so a call returns at most one wait later (under 70 s).
  *
+ * Tracing: MARKDEV_DEBUG=1..3 in the environment at the first call logs
+ * commands (1), frames (2) and raw bytes (3) to standard error or to the
+ * file MARKDEV_DEBUG_FILE; secrets sent to the reader are masked.
+ *
  * Status texts (first two characters of the reply):
  *   "OK"  success                     "08"  no reader, or no answer from it
  *   "00"  failure of some reads       "U"   reader online (answer to "R m/")

@@ -2,14 +2,9 @@
 // comes back, one text after the other.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#if !defined(_WIN32)
-#include <unistd.h>
-#endif
 
 #include "exchange.h"
 #include "hex_dump.h"
@@ -72,23 +67,12 @@ std::string printable(std::string_view text) {
   return out;
 }
 
-// markdev reads its trace setting when it is loaded, before main: run this
-// program again with the setting in its environment, without --trace.
-int rerunTraced(int argc, char** argv) {
+// markdev reads its trace setting at its first call.
+void traceThisRun() {
 #if defined(_WIN32)
-  (void)argc;
-  (void)argv;
-  std::fputs("omrcmd: --trace: set MARKDEV_DEBUG=2 in the environment instead\n", stderr);
-  return kExitUsage;
+  _putenv_s("MARKDEV_DEBUG", "2");
 #else
-  std::vector<char*> args;
-  for (int i = 0; i < argc; ++i)
-    if (std::strcmp(argv[i], "--trace") != 0) args.push_back(argv[i]);
-  args.push_back(nullptr);
   setenv("MARKDEV_DEBUG", "2", 1);
-  execv("/proc/self/exe", args.data());
-  std::perror("omrcmd: --trace");
-  return kExitUsage;
 #endif
 }
 
@@ -112,7 +96,10 @@ int main(int argc, char** argv) {
       std::printf("omrcmd %s\nlibmarkdev %s\n", OMR_VERSION, omrcmd::loadedLibraryVersion().c_str());
       return kExitOk;
     }
-    if (arg == "--trace") return rerunTraced(argc, argv);
+    if (arg == "--trace") {
+      traceThisRun();
+      continue;
+    }
     if (arg == "--identity") {
       identity = true;
       continue;

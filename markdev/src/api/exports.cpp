@@ -1,5 +1,6 @@
 // The exported C entry points and the library's start-up and shut-down.
 #include <cstdio>
+#include <mutex>
 
 #include "api/library.h"
 #include "api/settings.h"
@@ -12,11 +13,11 @@ namespace {
 struct Process {
   markdev::SystemConnector connector;
   markdev::Library lib;
+  std::once_flag traceRead;
 
   Process() {
     lib.connector = &connector;
     lib.authKey = markdev::authKeySetting();
-    markdev::setTrace(lib, markdev::traceFromEnvironment());
     if (!markdev::loadUsbLibrary()) std::fputs("system error 238!\n", stderr);
   }
   ~Process() {
@@ -28,12 +29,19 @@ struct Process {
 // Built when the library is loaded, so the start-up message comes at load time.
 Process process;
 
+// The trace setting is read at the first call, so that a host may set it
+// in its own environment after loading the library.
+markdev::Library& library() {
+  std::call_once(process.traceRead, [] { markdev::setTrace(process.lib, markdev::traceFromEnvironment()); });
+  return process.lib;
+}
+
 }  // namespace
 
 extern "C" {
 
-MARKDEV_API void OmrS(const char* command) { markdev::omrS(process.lib, command); }
-MARKDEV_API void OmrG(char* buffer) { markdev::omrG(process.lib, buffer); }
-MARKDEV_API const char* gyqe(const char* command) { return markdev::gyqeCall(process.lib, command); }
+MARKDEV_API void OmrS(const char* command) { markdev::omrS(library(), command); }
+MARKDEV_API void OmrG(char* buffer) { markdev::omrG(library(), buffer); }
+MARKDEV_API const char* gyqe(const char* command) { return markdev::gyqeCall(library(), command); }
 
 }

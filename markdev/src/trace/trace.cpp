@@ -1,7 +1,7 @@
 #include "trace/trace.h"
 
+#include <algorithm>
 #include <array>
-#include <cstdarg>
 
 #include "link/frame.h"
 
