@@ -32,9 +32,9 @@ dpkg-deb -x "$deb" "$root"
 libdir=$(cd "$root/usr" && ls -d lib/*/libmarkdev.so.0 | xargs dirname)
 for f in usr/include/markdev.h "usr/$libdir/libmarkdev.so" "usr/$libdir/libch375usb.so" "usr/$libdir/libch375sim.so" \
          "usr/$libdir/pkgconfig/markdev.pc" "usr/$libdir/cmake/markdev/markdevConfig.cmake" \
-         usr/bin/markbench usr/bin/omrcmd usr/bin/omrsim lib/udev/rules.d/60-omr-reader.rules \
+         usr/bin/markbench usr/bin/omrcmd usr/bin/omrsim usr/lib/udev/rules.d/60-omr-reader.rules \
          usr/share/applications/markbench.desktop usr/share/icons/hicolor/scalable/apps/markbench.svg \
-         usr/share/man/man1/omrcmd.1.gz usr/share/man/man1/omrsim.1.gz; do
+         usr/share/man/man1/omrcmd.1.gz usr/share/man/man1/omrsim.1.gz usr/share/man/man1/markbench.1.gz; do
   [ -e "$root/$f" ] || fail "missing /$f"
 done
 readelf -d "$root/usr/$libdir/libmarkdev.so.0" | grep -q 'SONAME.*\[libmarkdev.so.0\]' || fail "no soname"
