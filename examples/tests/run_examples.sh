@@ -4,15 +4,8 @@
 #   run_examples.sh OMRSIM OMRCMD READ_IDENTITY LIBMARKDEV PYTHON SCRIPT
 set -u
 sim=$1 cmd=$2 c_example=$3 library=$4 python=$5 script=$6
-dir=$(mktemp -d)
-fail() { echo "FAIL: $*"; exit 1; }
-"$sim" --serial "$dir/tty" --model "OMR-E2E-C" 2>"$dir/sim.err" &
-simpid=$!
-trap 'kill $simpid 2>/dev/null; wait $simpid 2>/dev/null; rm -rf "$dir"' EXIT
-i=0
-while [ ! -e "$dir/tty" ]; do
-  i=$((i + 1)); [ $i -lt 100 ] || fail "omrsim did not start: $(cat "$dir/sim.err")"; sleep 0.05
-done
+. "$(dirname "$0")/../../tests/shell/omrsim.sh"
+start_omrsim "$sim" "$dir/tty" -- --serial "$dir/tty" --model "OMR-E2E-C"
 export MARKDEV_COM1="$dir/tty" MARKDEV_COM2="$dir/none" MARKDEV_CH375_LIBRARY="$dir/none.so"
 unset MARKDEV_DEBUG
 
@@ -24,7 +17,7 @@ MARKDEV_LIBRARY=$library "$python" "$script" >"$dir/py.out" 2>"$dir/err" || fail
 diff -u "$dir/expected" "$dir/py.out" || fail "Python example differs"
 
 # Without a reader both say so and exit 1.
-kill $simpid; wait $simpid 2>/dev/null
+stop_omrsim
 "$c_example" >/dev/null 2>&1 && fail "C example without a reader exited 0"
 MARKDEV_LIBRARY=$library "$python" "$script" >/dev/null 2>&1 && fail "Python example without a reader exited 0"
 exit 0

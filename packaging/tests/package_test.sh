@@ -8,11 +8,7 @@
 set -eu
 src=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$src/build}" && pwd)
-dir=$(mktemp -d)
-simpid=
-cleanup() { [ -z "$simpid" ] || kill $simpid 2>/dev/null || true; rm -rf "$dir"; }
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+. "$src/tests/shell/omrsim.sh"
 
 cmake -DCMAKE_INSTALL_PREFIX=/usr "$build" >/dev/null
 cmake --build "$build" -j"${JOBS:-2}"
@@ -49,12 +45,7 @@ cmake --build "$dir/cmake-example" >/dev/null
 grep -q "$root/usr/include" "$dir/cmake-example/CMakeFiles/read_identity.dir/flags.make" || fail "find_package did not use the package's header"
 
 # The packaged programs and library against the packaged virtual reader.
-"$root/usr/bin/omrsim" --serial "$dir/tty" --usb "$dir/usb.sock" &
-simpid=$!
-i=0
-while [ ! -e "$dir/tty" ] || [ ! -e "$dir/usb.sock" ]; do
-  i=$((i + 1)); [ $i -lt 100 ] || fail "omrsim did not start"; sleep 0.05
-done
+start_omrsim "$root/usr/bin/omrsim" "$dir/tty" "$dir/usb.sock" -- --serial "$dir/tty" --usb "$dir/usb.sock"
 export MARKDEV_COM1="$dir/tty" MARKDEV_COM2="$dir/none"
 unset MARKDEV_CH375_LIBRARY MARKDEV_DEBUG MARKDEV_DEBUG_FILE
 # omrcmd finds libmarkdev through its RUNPATH; libmarkdev finds libch375usb.so beside itself.

@@ -4,15 +4,8 @@
 set -u
 cmd=$1
 sim=$2
-dir=$(mktemp -d)
-fail() { echo "FAIL: $*"; exit 1; }
-"$sim" --serial "$dir/tty" 2>"$dir/sim.err" &
-simpid=$!
-trap 'kill $simpid 2>/dev/null; wait $simpid 2>/dev/null; rm -rf "$dir"' EXIT
-i=0
-while [ ! -e "$dir/tty" ]; do
-  i=$((i + 1)); [ $i -lt 100 ] || fail "omrsim did not start: $(cat "$dir/sim.err")"; sleep 0.05
-done
+. "$(dirname "$0")/../../../tests/shell/omrsim.sh"
+start_omrsim "$sim" "$dir/tty" -- --serial "$dir/tty"
 export MARKDEV_COM1="$dir/tty" MARKDEV_COM2="$dir/none" MARKDEV_CH375_LIBRARY="$dir/none.so"
 unset MARKDEV_DEBUG MARKDEV_DEBUG_FILE
 
