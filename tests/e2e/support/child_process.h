@@ -24,6 +24,9 @@ class ChildProcess {
   bool start(const std::string& program, const std::vector<std::string>& args, const Environment& env,
              const std::string& stdoutFile, const std::string& stderrFile);
   bool signal(int sig) const;
+  // Waits for the program to end by itself, up to timeout; its exit status,
+  // or -1 when it was still running and has been killed.
+  int wait(std::chrono::milliseconds timeout);
   // SIGTERM, then SIGKILL when it has not ended within grace. Returns the wait status.
   int stop(std::chrono::milliseconds grace = std::chrono::milliseconds(3000));
   bool running() const { return pid_ > 0; }
