@@ -1,0 +1,55 @@
+#include "LinkTestGroup.h"
+
+#include "ReplyText.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+const QString IdleCaption = QStringLiteral("開始測試");
+const QString RunningCaption = QStringLiteral("停止測試");
+}
+
+LinkTestGroup::LinkTestGroup(QPushButton* button, QLineEdit* sent, QLineEdit* answered, QLineEdit* failed,
+                             std::function<QByteArray()> probe, std::function<void()> pump, QObject* parent)
+    : QObject(parent), Button(button), SentEdit(sent), AnsweredEdit(answered), FailedEdit(failed),
+      Probe(std::move(probe)), Pump(std::move(pump))
+{
+    connect(Button, &QPushButton::clicked, this, &LinkTestGroup::Click);
+}
+
+bool LinkTestGroup::IsRunning() const
+{
+    return Button->text() == RunningCaption;
+}
+
+void LinkTestGroup::Click()
+{
+    // The caption is the state: the running loop sees it change at its next
+    // check and ends.
+    if (Button->text() != IdleCaption) {
+        Button->setText(IdleCaption);
+        return;
+    }
+    Button->setText(RunningCaption);
+    // A click that restarts the test while the old loop still unwinds (both
+    // within the same message processing) leaves that loop running.
+    if (!Looping)
+        Run();
+}
+
+void LinkTestGroup::Run()
+{
+    Looping = true;
+    Current = {};
+    // The edits keep their old texts until each counter first changes.
+    while (Button->text() == RunningCaption) {
+        SentEdit->setText(QString::number(++Current.Sent));
+        if (TrimmedText(Probe()) == QStringLiteral("U"))
+            AnsweredEdit->setText(QString::number(++Current.Answered));
+        else
+            FailedEdit->setText(QString::number(++Current.Failed));
+        Pump();
+    }
+    Looping = false;
+}
