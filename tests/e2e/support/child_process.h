@@ -33,6 +33,9 @@ class ChildProcess {
   pid_t pid() const { return pid_; }
 
  private:
+  // Waits up to timeout for the program to end; true (and the status) when it did.
+  bool reap(std::chrono::milliseconds timeout, int& status);
+
   pid_t pid_ = -1;
 };
 
