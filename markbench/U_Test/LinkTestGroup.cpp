@@ -2,6 +2,7 @@
 
 #include "ReplyText.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -42,14 +43,32 @@ void LinkTestGroup::Run()
 {
     Looping = true;
     Current = {};
-    // The edits keep their old texts until each counter first changes.
+    // Probes follow each other without a pause, far faster than an eye can
+    // read: the counters are shown at most every ShowIntervalMs, and exactly
+    // when the loop ends.
+    QElapsedTimer sinceShown;
     while (Button->text() == RunningCaption) {
-        SentEdit->setText(QString::number(++Current.Sent));
+        ++Current.Sent;
         if (TrimmedText(Probe()) == QStringLiteral("U"))
-            AnsweredEdit->setText(QString::number(++Current.Answered));
+            ++Current.Answered;
         else
-            FailedEdit->setText(QString::number(++Current.Failed));
+            ++Current.Failed;
+        if (!sinceShown.isValid() || sinceShown.hasExpired(ShowIntervalMs)) {
+            Show();
+            sinceShown.start();
+        }
         Pump();
     }
+    Show();
     Looping = false;
+}
+
+void LinkTestGroup::Show()
+{
+    // An edit keeps its old text until its counter first changes.
+    SentEdit->setText(QString::number(Current.Sent));
+    if (Current.Answered > 0)
+        AnsweredEdit->setText(QString::number(Current.Answered));
+    if (Current.Failed > 0)
+        FailedEdit->setText(QString::number(Current.Failed));
 }

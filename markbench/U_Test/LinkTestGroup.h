@@ -32,6 +32,9 @@ public:
 
 private:
     void Run();
+    void Show();
+
+    static constexpr qint64 ShowIntervalMs = 40;
 
     QPushButton* Button;
     QLineEdit* SentEdit;
