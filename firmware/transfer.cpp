@@ -2,6 +2,17 @@
 
 namespace firmware {
 
+std::vector<std::string> ReaderPort::CommandsWhileGo(const std::vector<std::string>& texts)
+{
+    std::vector<std::string> replies;
+    for (const std::string& text : texts) {
+        replies.push_back(Command(text));
+        if (replies.back().compare(0, 2, "GO") != 0)
+            break;
+    }
+    return replies;
+}
+
 namespace {
 bool StartsOk(const std::string& reply)
 {
@@ -26,27 +37,37 @@ WriteResult WriteImage(ReaderPort& port, std::span<const std::uint8_t> image)
     }
     port.WritingOpened();
     const std::size_t chunks = ChunkCount(image.size());
-    for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
-        port.BeforeChunk();
-        const std::size_t offset = chunk * kChunkBytes;
-        const bool finalChunk = chunk + 1 == chunks;
-        result.Reply = port.Command(ChunkCommand(image, offset));
-        result.ChunksSent = chunk + 1;
-        const std::size_t sent = finalChunk ? image.size() : offset + kChunkBytes;
-        port.Progress(ProgressPercent(sent, image.size()));
-        switch (JudgeChunkReply(result.Reply, finalChunk)) {
-        case ChunkVerdict::Continue:
-            continue;
-        case ChunkVerdict::Done:
-            port.Wait(kStoreWaitMs);
-            result.Result = Outcome::Written;
+    std::size_t chunk = 0;
+    while (chunk < chunks) {
+        port.BeforeChunks();
+        std::vector<std::string> group;
+        for (std::size_t i = chunk; i < chunks && group.size() < kChunksPerGroup; ++i)
+            group.push_back(ChunkCommand(image, i * kChunkBytes));
+        const std::vector<std::string> replies = port.CommandsWhileGo(group);
+        if (replies.empty() || replies.size() > group.size()) {
+            result.Result = Outcome::NotAccepted;  // a port that answered nothing sensible
             return result;
-        case ChunkVerdict::LinkLost:
-            result.Result = Outcome::LinkLost;
-            return result;
-        case ChunkVerdict::Refused:
-            result.Result = Outcome::NotAccepted;
-            return result;
+        }
+        for (const std::string& reply : replies) {
+            const bool finalChunk = chunk + 1 == chunks;
+            const std::size_t sent = finalChunk ? image.size() : (chunk + 1) * kChunkBytes;
+            result.Reply = reply;
+            result.ChunksSent = ++chunk;
+            port.Progress(ProgressPercent(sent, image.size()));
+            switch (JudgeChunkReply(reply, finalChunk)) {
+            case ChunkVerdict::Continue:
+                continue;
+            case ChunkVerdict::Done:
+                port.Wait(kStoreWaitMs);
+                result.Result = Outcome::Written;
+                return result;
+            case ChunkVerdict::LinkLost:
+                result.Result = Outcome::LinkLost;
+                return result;
+            case ChunkVerdict::Refused:
+                result.Result = Outcome::NotAccepted;
+                return result;
+            }
         }
     }
     result.Result = Outcome::NotAccepted;  // not reached: the final chunk always decides

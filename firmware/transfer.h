@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace firmware {
 
@@ -22,14 +23,20 @@ public:
     virtual void Progress(int percent) = 0;
     // Called once writing is open, before the first chunk.
     virtual void WritingOpened() {}
-    // Called before every chunk of a write.
-    virtual void BeforeChunk() {}
+    // Carries out the texts in order for as long as each reply begins with
+    // "GO", and returns the replies of those carried out: at least one, and
+    // fewer than given when a reply was not "GO" or the port chose to stop
+    // early (the caller goes on with the rest).
+    virtual std::vector<std::string> CommandsWhileGo(const std::vector<std::string>& texts);
+    // Called before every group of chunks of a write.
+    virtual void BeforeChunks() {}
 };
 
 // Waits of a write: after "PRO/" before "WC S/", and after the final chunk,
 // while the reader stores the image.
 inline constexpr int kProgrammingModeWaitMs = 1000;
 inline constexpr int kStoreWaitMs = 3000;
+inline constexpr std::size_t kChunksPerGroup = 32;
 
 struct WriteResult {
     enum class Outcome {
@@ -44,8 +51,9 @@ struct WriteResult {
     std::size_t ChunksSent = 0;
 };
 
-// "PRO/", the wait, "WC S/", then every chunk of image in order. Progress
-// goes from 0 to 100 with the image bytes sent.
+// "PRO/", the wait, "WC S/", then every chunk of image in order, handed to
+// the port in groups of up to kChunksPerGroup. Progress goes from 0 to 100
+// with the image bytes sent.
 WriteResult WriteImage(ReaderPort& port, std::span<const std::uint8_t> image);
 
 struct BackupResult {

@@ -83,6 +83,31 @@ TEST(Write, EveryOtherEndingIsNoSuccess)
     }
 }
 
+// A port that carries out at most two chunks of every group it is given.
+class ShortGroupPort : public ScriptedPort {
+public:
+    std::vector<std::size_t> Groups;
+    std::vector<std::string> CommandsWhileGo(const std::vector<std::string>& texts) override
+    {
+        Groups.push_back(texts.size());
+        return ReaderPort::CommandsWhileGo({texts.begin(), texts.begin() + std::min<std::ptrdiff_t>(2, texts.size())});
+    }
+};
+
+TEST(Write, GoesOnWhereAShortGroupEnded)
+{
+    ShortGroupPort port;
+    const Bytes image(5 * kChunkBytes + 3, 0x44);
+    port.Replies = {"OK", "OK", "GO", "GO", "GO", "GO", "GO", "OK"};
+    const WriteResult result = WriteImage(port, image);
+    EXPECT_EQ(result.Result, Outcome::Written);
+    EXPECT_EQ(result.ChunksSent, 6u);
+    EXPECT_EQ(port.Groups, (std::vector<std::size_t>{6, 4, 2}));
+    ASSERT_EQ(port.Sent.size(), 8u);
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(port.Sent[2 + i], ChunkCommand(image, i * kChunkBytes)) << i;
+}
+
 std::string BlockReply(const char* status, std::uint8_t n)
 {
     return std::string(status) + static_cast<char>(n);

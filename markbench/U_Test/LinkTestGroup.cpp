@@ -12,7 +12,8 @@ const QString RunningCaption = QStringLiteral("停止測試");
 }
 
 LinkTestGroup::LinkTestGroup(QPushButton* button, QLineEdit* sent, QLineEdit* answered, QLineEdit* failed,
-                             std::function<QByteArray()> probe, std::function<void()> pump, QObject* parent)
+                             std::function<QList<QByteArray>()> probe, std::function<void()> pump,
+                             QObject* parent)
     : QObject(parent), Button(button), SentEdit(sent), AnsweredEdit(answered), FailedEdit(failed),
       Probe(std::move(probe)), Pump(std::move(pump))
 {
@@ -48,11 +49,13 @@ void LinkTestGroup::Run()
     // when the loop ends.
     QElapsedTimer sinceShown;
     while (Button->text() == RunningCaption) {
-        ++Current.Sent;
-        if (TrimmedText(Probe()) == QStringLiteral("U"))
-            ++Current.Answered;
-        else
-            ++Current.Failed;
+        for (const QByteArray& reply : Probe()) {
+            ++Current.Sent;
+            if (TrimmedText(reply) == QStringLiteral("U"))
+                ++Current.Answered;
+            else
+                ++Current.Failed;
+        }
         if (!sinceShown.isValid() || sinceShown.hasExpired(ShowIntervalMs)) {
             Show();
             sinceShown.start();

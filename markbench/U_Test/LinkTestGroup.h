@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 
 #include <functional>
@@ -18,11 +19,11 @@ public:
         qint64 Answered = 0;
         qint64 Failed = 0;
     };
-    // probe sends "R m/" and returns the reply text; pump lets the window
-    // handle what is waiting (where a second click or a page change stops
-    // the loop).
+    // probe sends "R m/" one or more times in a row and returns the reply
+    // texts; pump lets the window handle what is waiting (where a second
+    // click or a page change stops the loop).
     LinkTestGroup(QPushButton* button, QLineEdit* sent, QLineEdit* answered, QLineEdit* failed,
-                  std::function<QByteArray()> probe, std::function<void()> pump, QObject* parent = nullptr);
+                  std::function<QList<QByteArray>()> probe, std::function<void()> pump, QObject* parent = nullptr);
 
     bool IsRunning() const;
     const Counters& Count() const { return Current; }
@@ -40,7 +41,7 @@ private:
     QLineEdit* SentEdit;
     QLineEdit* AnsweredEdit;
     QLineEdit* FailedEdit;
-    std::function<QByteArray()> Probe;
+    std::function<QList<QByteArray>()> Probe;
     std::function<void()> Pump;
     Counters Current;
     bool Looping = false;

@@ -13,6 +13,9 @@
 #include <array>
 
 namespace {
+constexpr int ProbesPerRun = 64;
+constexpr int ProbeRunMs = 10;
+
 struct LinkGroup {
     const char* Title;
     const char* Description;
@@ -82,7 +85,12 @@ Page5LinkTest::Page5LinkTest(ReaderSession& session, QWidget* parent) : QWidget(
     RzButton42->setObjectName(QStringLiteral("RzButton42"));
     RzButton42->setGeometry(124, 270, 110, 24);
 
-    auto probe = [this] { return Session.SendCommand("R m/"); };
+    // Probes cross to the device thread in runs of at most ProbeRunMs; the
+    // window handles its messages (a stop click) between two runs.
+    auto probe = [this] {
+        return Session.SendCommands(QList<QByteArray>(ProbesPerRun, "R m/"), [](const QByteArray&) { return true; },
+                                    ProbeRunMs);
+    };
     auto pump = [this] { Session.ProcessMessages(); };
     SerialTest = new LinkTestGroup(RzButton35, counters[0][0], counters[0][1], counters[0][2], probe, pump, this);
     UsbTest = new LinkTestGroup(RzButton36, counters[1][0], counters[1][1], counters[1][2], probe, pump, this);

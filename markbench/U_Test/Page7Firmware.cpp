@@ -22,6 +22,8 @@
 #include <optional>
 
 namespace {
+constexpr int ChunkGroupBudgetMs = 10;
+
 // The hourglass for as long as the object lives.
 struct BusyCursor {
     BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -59,7 +61,22 @@ public:
         Busy.emplace();
         SetBarColour();
     }
-    void BeforeChunk() override { Session.ProcessMessages(); }
+    // A group of chunks crosses to the device thread at once; the window
+    // handles its messages between two groups, at least every
+    // ChunkGroupBudgetMs.
+    std::vector<std::string> CommandsWhileGo(const std::vector<std::string>& texts) override
+    {
+        QList<QByteArray> commands;
+        for (const std::string& text : texts)
+            commands.append(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+        const QList<QByteArray> replies = Session.SendCommands(
+            commands, [](const QByteArray& reply) { return reply.startsWith("GO"); }, ChunkGroupBudgetMs);
+        std::vector<std::string> result;
+        for (const QByteArray& reply : replies)
+            result.push_back(reply.toStdString());
+        return result;
+    }
+    void BeforeChunks() override { Session.ProcessMessages(); }
     void SetBarColour()
     {
         QPalette palette = Bar->palette();
