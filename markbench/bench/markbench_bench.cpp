@@ -37,6 +37,7 @@ constexpr int StartupRuns = 5;
 constexpr int Ticks = 300;
 constexpr int LinkTestMs = 3000;
 constexpr int FirmwareBytes = 65536;
+constexpr int FirmwareRounds = 3;
 constexpr double FixedWaitSeconds = (firmware::kProgrammingModeWaitMs + firmware::kStoreWaitMs) / 1000.0;
 
 // One start-up in this process; prints its time in milliseconds.
@@ -56,16 +57,26 @@ int MeasureStartup()
     return 0;
 }
 
+// The virtual reader on its USB route and a started window over it.
+struct OnUsb {
+    Omrsim Reader;
+    RecordingWorkbench Bench;
+    bool Start()
+    {
+        if (!Reader.Start(Omrsim::Link::Usb)) {
+            std::fprintf(stderr, "%s\n", qPrintable(Reader.Error()));
+            return false;
+        }
+        return Bench.Start() && Bench.Messages.isEmpty();
+    }
+};
+
 double MeasureTicks()
 {
-    Omrsim reader;
-    if (!reader.Start(Omrsim::Link::Usb)) {
-        std::fprintf(stderr, "%s\n", qPrintable(reader.Error()));
+    OnUsb run;
+    if (!run.Start())
         return -1;
-    }
-    RecordingWorkbench bench;
-    if (!bench.Start() || !bench.Messages.isEmpty())
-        return -1;
+    RecordingWorkbench& bench = run.Bench;
     bench.Find<QTabWidget>("RzPageControl1")->setCurrentIndex(1);
     bench.Find<QPushButton>("CJszButten")->click();
     if (!bench.Page<Page1Acquisition>()->SZTimer->isActive())
@@ -83,14 +94,10 @@ double MeasureTicks()
 // plain loop of "R m/" through the library in the same process.
 double MeasureLinkTestRatio()
 {
-    Omrsim reader;
-    if (!reader.Start(Omrsim::Link::Usb)) {
-        std::fprintf(stderr, "%s\n", qPrintable(reader.Error()));
+    OnUsb run;
+    if (!run.Start())
         return -1;
-    }
-    RecordingWorkbench bench;
-    if (!bench.Start() || !bench.Messages.isEmpty())
-        return -1;
+    RecordingWorkbench& bench = run.Bench;
     bench.Form->Session.Hooks.CommandSent = nullptr;  // not part of the page's own cost
     bench.Find<QTabWidget>("RzPageControl1")->setCurrentIndex(5);
     auto* button = bench.Find<QPushButton>("RzButton36");
@@ -137,35 +144,43 @@ double MeasureFirmwareWriteRatio()
         return -1;
     file.close();
 
-    Omrsim reader;
-    if (!reader.Start(Omrsim::Link::Usb)) {
-        std::fprintf(stderr, "%s\n", qPrintable(reader.Error()));
+    OnUsb run;
+    if (!run.Start())
         return -1;
-    }
-    RecordingWorkbench bench;
-    if (!bench.Start() || !bench.Messages.isEmpty())
-        return -1;
+    RecordingWorkbench& bench = run.Bench;
     bench.Form->Session.Hooks.CommandSent = nullptr;
     bench.Find<QTabWidget>("RzPageControl1")->setCurrentIndex(7);
-    bench.Form->findChild<Page7Firmware*>()->ChooseImageFile = [path] { return path; };
+    bench.Page<Page7Firmware>()->ChooseImageFile = [path] { return path; };
     bench.Find<QPushButton>("RzBitBtn2")->click();
-    QElapsedTimer clock;
-    clock.start();
-    bench.Find<QPushButton>("RzButton12")->click();
-    const double pageSeconds = clock.nsecsElapsed() / 1e9 - FixedWaitSeconds;
-    if (bench.Messages.size() != 1 || bench.Messages[0].Text != QStringLiteral("寫入固件文件完成!"))
-        return -1;
-
-    // The program beside this one, reaching the same reader.
-    QProcess omrcmd;
-    clock.restart();
-    omrcmd.start(QCoreApplication::applicationDirPath() + QStringLiteral("/omrcmd"),
-                 {QStringLiteral("--write"), path});
-    if (!omrcmd.waitForFinished(60000) || omrcmd.exitCode() != 0) {
-        std::fprintf(stderr, "omrcmd --write failed: %s\n", omrcmd.readAllStandardError().constData());
-        return -1;
+    // The best of a few rounds each: the machine is shared. The page's rounds
+    // come first: omrcmd's connection to the virtual reader replaces the
+    // window's.
+    double pageSeconds = 1e9;
+    for (int round = 0; round < FirmwareRounds; ++round) {
+        bench.Messages.clear();
+        QElapsedTimer clock;
+        clock.start();
+        bench.Find<QPushButton>("RzButton12")->click();
+        pageSeconds = std::min(pageSeconds, clock.nsecsElapsed() / 1e9 - FixedWaitSeconds);
+        if (bench.Messages.size() != 1 || bench.Messages[0].Text != QStringLiteral("寫入固件文件完成!")) {
+            std::fprintf(stderr, "update through the page failed: %s\n", bench.MessageTexts().constData());
+            return -1;
+        }
     }
-    const double toolSeconds = clock.nsecsElapsed() / 1e9 - FixedWaitSeconds;
+    double toolSeconds = 1e9;
+    for (int round = 0; round < FirmwareRounds; ++round) {
+        // The program beside this one, reaching the same reader.
+        QProcess omrcmd;
+        QElapsedTimer clock;
+        clock.start();
+        omrcmd.start(QCoreApplication::applicationDirPath() + QStringLiteral("/omrcmd"),
+                     {QStringLiteral("--write"), path});
+        if (!omrcmd.waitForFinished(60000) || omrcmd.exitCode() != 0) {
+            std::fprintf(stderr, "omrcmd --write failed: %s\n", omrcmd.readAllStandardError().constData());
+            return -1;
+        }
+        toolSeconds = std::min(toolSeconds, clock.nsecsElapsed() / 1e9 - FixedWaitSeconds);
+    }
     std::printf("gui_fw_write_s: %.3f\n", pageSeconds);
     std::printf("omrcmd_fw_write_s: %.3f\n", toolSeconds);
     return pageSeconds / toolSeconds;
