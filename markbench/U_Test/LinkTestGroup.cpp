@@ -20,11 +20,6 @@ LinkTestGroup::LinkTestGroup(QPushButton* button, QLineEdit* sent, QLineEdit* an
     connect(Button, &QPushButton::clicked, this, &LinkTestGroup::Click);
 }
 
-bool LinkTestGroup::IsRunning() const
-{
-    return Button->text() == RunningCaption;
-}
-
 void LinkTestGroup::Click()
 {
     // The caption is the state: the running loop sees it change at its next

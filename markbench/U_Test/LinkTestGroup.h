@@ -25,9 +25,6 @@ public:
     LinkTestGroup(QPushButton* button, QLineEdit* sent, QLineEdit* answered, QLineEdit* failed,
                   std::function<QList<QByteArray>()> probe, std::function<void()> pump, QObject* parent = nullptr);
 
-    bool IsRunning() const;
-    const Counters& Count() const { return Current; }
-
     // The button's click: starts the loop, or asks a running one to stop.
     void Click();
 

@@ -41,7 +41,7 @@ Page5LinkTest::Page5LinkTest(ReaderSession& session, QWidget* parent) : QWidget(
                                                QStringLiteral("錯誤數據包數目")};
     std::array<QPushButton*, 3> buttons{};
     std::array<std::array<QLineEdit*, 3>, 3> counters{};
-    QGroupBox* networkBox = nullptr;
+    std::array<QGroupBox*, 3> boxes{};
     for (std::size_t g = 0; g < groups.size(); ++g) {
         auto* box = new QGroupBox(QString::fromUtf8(groups[g].Title), this);
         box->setGeometry(4 + static_cast<int>(g) * 254, 4, 248, 300);
@@ -62,7 +62,7 @@ Page5LinkTest::Page5LinkTest(ReaderSession& session, QWidget* parent) : QWidget(
         button->setGeometry(60, 200, 120, 32);
         button->setEnabled(false);
         buttons[g] = button;
-        networkBox = box;
+        boxes[g] = box;
     }
     RzButton35 = buttons[0];
     RzButton36 = buttons[1];
@@ -70,6 +70,7 @@ Page5LinkTest::Page5LinkTest(ReaderSession& session, QWidget* parent) : QWidget(
 
     // The network group: the reader's address (a private one, never used)
     // and two buttons without an action.
+    QGroupBox* networkBox = boxes[2];
     auto* addressLabel = new QLabel(QStringLiteral("OMR所在IP地址"), networkBox);
     addressLabel->setGeometry(12, 244, 110, 20);
     auto* Edit24 = new QLineEdit(QStringLiteral("192.168.1.200"), networkBox);
