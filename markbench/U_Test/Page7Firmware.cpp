@@ -33,7 +33,8 @@ struct BusyCursor {
 };
 
 // The firmware transfers' way to the reader: the session's helpers, the
-// page's progress bar, and the window kept responsive between chunks.
+// page's progress bar, and the window kept responsive between groups of
+// chunks.
 class SessionPort : public firmware::ReaderPort {
 public:
     SessionPort(ReaderSession& session, QProgressBar* bar, const QColor& barColour, bool busyFromStart)
