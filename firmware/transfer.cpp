@@ -74,7 +74,7 @@ WriteResult WriteImage(ReaderPort& port, std::span<const std::uint8_t> image)
     return result;
 }
 
-BackupResult BackupImage(ReaderPort& port)
+BackupResult BackupImage(ReaderPort& port, std::size_t expectedBytes)
 {
     BackupResult result;
     BackupCollector collector;
@@ -85,7 +85,7 @@ BackupResult BackupImage(ReaderPort& port)
         if (BackupCollector::CarriesBlock(result.Reply))
             block = port.ReadBack(window, kBlockWindow);
         result.Result = collector.Take(result.Reply, block);
-        port.Progress(ProgressPercent(collector.Image().size(), kBackupProgressBytes));
+        port.Progress(ProgressPercent(collector.Image().size(), expectedBytes));
         if (result.Result != BlockVerdict::More)
             break;
         result.Reply = port.Command("RC 2/");

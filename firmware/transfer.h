@@ -63,8 +63,9 @@ struct BackupResult {
 };
 
 // "RC 1/", then "RC 2/" after every "GO"; each block read back. Progress is
-// shown against 64 KiB, the usual image size, and stays at 100 beyond it.
-BackupResult BackupImage(ReaderPort& port);
+// shown against expectedBytes (by default 64 KiB, the usual image size) and
+// stays at 100 beyond it.
 inline constexpr std::size_t kBackupProgressBytes = 65536;
+BackupResult BackupImage(ReaderPort& port, std::size_t expectedBytes = kBackupProgressBytes);
 
 }  // namespace firmware

@@ -144,7 +144,7 @@ int write(const std::string& path, bool verify) {
   if (!verify) return 0;
 
   MarkdevPort check("verify");
-  const firmware::BackupResult result = firmware::BackupImage(check);
+  const firmware::BackupResult result = firmware::BackupImage(check, file.Image.size());
   check.endProgressLine();
   if (result.Result != firmware::BlockVerdict::Done) return fail("verify: " + backupFailure(result));
   const long offset = firstDifference(file.Image, result.Image);
