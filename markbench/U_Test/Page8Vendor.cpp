@@ -19,11 +19,6 @@
 namespace {
 // Controls of the vendor lock carry this property with the value 1.
 constexpr const char* TagProperty = "Tag";
-
-const unsigned char* Bytes(const ReaderSession& session)
-{
-    return reinterpret_cast<const unsigned char*>(session.ReplyBuffer.data());
-}
 }
 
 QString Page8Vendor::Caption()
@@ -164,16 +159,25 @@ void Page8Vendor::Edit8Change()
         RzButton21->setFocus();
 }
 
-void Page8Vendor::RzButton20Click()
+const unsigned char* Page8Vendor::ReadData(const QByteArray& command,
+                                           const std::function<QString(const QByteArray&)>& failure)
 {
     if (!Session.CheckOnline())
-        return;
-    if (!IsSuccessReply(Session.SendCommand("R gpk/"))) {
-        Session.ShowMessage(QStringLiteral("讀取Key 錯誤!"), PlainMessageCaption(), QMessageBox::NoIcon);
-        return;
+        return nullptr;
+    const QByteArray reply = Session.SendCommand(command);
+    if (!IsSuccessReply(reply)) {
+        Session.ShowMessage(failure(reply), PlainMessageCaption(), QMessageBox::NoIcon);
+        return nullptr;
     }
     Session.ReadBack(100, true);
-    Edit9->setText(ChallengeText(Bytes(Session)));
+    return reinterpret_cast<const unsigned char*>(Session.ReplyBuffer.data());
+}
+
+void Page8Vendor::RzButton20Click()
+{
+    const auto failure = [](const QByteArray&) { return QStringLiteral("讀取Key 錯誤!"); };
+    if (const unsigned char* bytes = ReadData("R gpk/", failure))
+        Edit9->setText(ChallengeText(bytes));
 }
 
 void Page8Vendor::RzButton21Click()
@@ -217,16 +221,11 @@ void Page8Vendor::RzButton29Click()
 
 void Page8Vendor::RzButton31Click()
 {
-    if (!Session.CheckOnline())
-        return;
-    const QByteArray reply = Session.SendCommand("G apc/");
-    if (!IsSuccessReply(reply)) {
-        Session.ShowMessage(QStringLiteral("Error (G apc/) ") + QString::fromLatin1(reply), PlainMessageCaption(),
-                            QMessageBox::NoIcon);
-        return;
-    }
-    Session.ReadBack(100, true);
-    Edit13->setText(CardCounterText(Bytes(Session)));
+    const auto failure = [](const QByteArray& reply) {
+        return QStringLiteral("Error (G apc/) ") + QString::fromLatin1(reply);
+    };
+    if (const unsigned char* bytes = ReadData("G apc/", failure))
+        Edit13->setText(CardCounterText(bytes));
 }
 
 void Page8Vendor::RzButton28Click()
@@ -266,14 +265,9 @@ void Page8Vendor::RzButton47Click()
 
 void Page8Vendor::RzButton48Click()
 {
-    if (!Session.CheckOnline())
-        return;
-    if (!IsSuccessReply(Session.SendCommand("Rtm/"))) {
-        Session.ShowMessage(QStringLiteral("讀取時間錯誤!"), PlainMessageCaption(), QMessageBox::NoIcon);
-        return;
-    }
-    Session.ReadBack(100, true);
-    Edit26->setText(ReaderClockText(Bytes(Session)));
+    const auto failure = [](const QByteArray&) { return QStringLiteral("讀取時間錯誤!"); };
+    if (const unsigned char* bytes = ReadData("Rtm/", failure))
+        Edit26->setText(ReaderClockText(bytes));
 }
 
 void Page8Vendor::RzCheckBox7Click()

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QDateTime;
@@ -30,6 +32,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // CheckOnline, the command, and on "OK" the read-back of its data: the
+    // data's bytes, or nothing after the failure message made from the reply.
+    const unsigned char* ReadData(const QByteArray& command,
+                                  const std::function<QString(const QByteArray&)>& failure);
     // Switches the controls of the vendor lock (property Tag = 1) together.
     void InitComponent(bool enabled);
     void RzButton20Click();
