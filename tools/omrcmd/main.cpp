@@ -2,11 +2,13 @@
 // comes back, one text after the other.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "exchange.h"
+#include "firmware_commands.h"
 #include "hex_dump.h"
 #include "identity.h"
 #include "library_version.h"
@@ -21,6 +23,8 @@ constexpr int kExitUsage = 2;
 void usage(FILE* out) {
   std::fputs(
       "usage: omrcmd [--trace] [--identity] [-e] TEXT...\n"
+      "       omrcmd [--trace] --backup FILE\n"
+      "       omrcmd [--trace] --write FILE [--verify]\n"
       "       omrcmd --version\n"
       "Sends each TEXT to the reader through markdev (OmrS, then OmrG) and prints\n"
       "the reply: the status text on one line, or for a read-back text (one that\n"
@@ -32,6 +36,13 @@ void usage(FILE* out) {
       "  --trace     log the frames on the wire to standard error (as MARKDEV_DEBUG=2)\n"
       "  --version   the versions of omrcmd and of the markdev library it runs with\n"
       "  -h, --help  this text\n"
+      "\n"
+      "Firmware (USB readers):\n"
+      "  --backup FILE  save the reader's firmware image to FILE (written whole or not at all)\n"
+      "  --write FILE   write the image in FILE (1 to 262144 bytes) into the reader\n"
+      "  --verify       after --write, back the image up again and compare it byte for byte\n"
+      "  A progress line is shown on a terminal. Exit status 0 done, 1 refused or failed\n"
+      "  (a difference found by --verify names its first offset), 2 bad command line.\n"
       "\n"
       "Exit status: 0 when every text got \"OK\" or \"U\" (a read-back text: its window)\n"
       "and --identity read every field, 1 otherwise, 2 for a usage error.\n"
@@ -52,19 +63,22 @@ void usage(FILE* out) {
       out);
 }
 
-// A status text printed on one line; bytes that are not printable show as \xNN.
-std::string printable(std::string_view text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\x%02X", c);
-      out += esc;
-    }
+// "--backup FILE" or "--write FILE [--verify]"; nothing when the words are
+// not a firmware request, and a message when they are a wrong one.
+std::optional<omrcmd::FirmwareRequest> firmwareRequest(const std::vector<std::string_view>& args,
+                                                       std::string& error) {
+  if (args.empty() || (args[0] != "--backup" && args[0] != "--write")) return std::nullopt;
+  omrcmd::FirmwareRequest request;
+  request.kind = args[0] == "--backup" ? omrcmd::FirmwareRequest::Kind::Backup : omrcmd::FirmwareRequest::Kind::Write;
+  const bool verify = args.size() == 3 && args[2] == "--verify";
+  if (args.size() < 2 || args[1].empty() || (args.size() > 2 && !verify) ||
+      (verify && request.kind == omrcmd::FirmwareRequest::Kind::Backup)) {
+    error = std::string(args[0]) + " takes a file" + (args[0] == "--write" ? " and optionally --verify" : "");
+    return std::nullopt;
   }
-  return out;
+  request.file = args[1];
+  request.verify = verify;
+  return request;
 }
 
 // markdev reads its trace setting at its first call.
@@ -83,6 +97,19 @@ int main(int argc, char** argv) {
     usage(stderr);
     return kExitUsage;
   }
+  // --trace may come first on any command line.
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "--trace") {
+    traceThisRun();
+    args.erase(args.begin());
+  }
+  std::string requestError;
+  const auto request = firmwareRequest(args, requestError);
+  if (!requestError.empty()) {
+    std::fprintf(stderr, "omrcmd: %s\n", requestError.c_str());
+    return kExitUsage;
+  }
+  if (request) return omrcmd::runFirmware(*request);
   bool escapes = false;
   bool identity = false;
   std::vector<std::string> texts;
@@ -127,7 +154,7 @@ int main(int argc, char** argv) {
     if (reply.gotWindow) {
       omrcmd::printHexDump(stdout, reply.window.data(), reply.window.size());
     } else {
-      std::printf("%s\n", printable(reply.status).c_str());
+      std::printf("%s\n", omrcmd::printable(reply.status).c_str());
     }
     allSucceeded = allSucceeded && reply.succeeded();
   }
