@@ -13,11 +13,20 @@ unset MARKDEV_DEBUG
 grep -qx 'model: OMR-E2E-C' "$dir/expected" || fail "unexpected identity: $(cat "$dir/expected")"
 "$c_example" >"$dir/c.out" 2>"$dir/err" || fail "C example: $(cat "$dir/c.out" "$dir/err")"
 diff -u "$dir/expected" "$dir/c.out" || fail "C example differs"
-MARKDEV_LIBRARY=$library "$python" "$script" >"$dir/py.out" 2>"$dir/err" || fail "Python example: $(cat "$dir/py.out" "$dir/err")"
+# PYTHON_PRELOAD: a sanitizer runtime the interpreter needs first (the
+# interpreter's own allocations are not checked for leaks).
+run_python() {
+  if [ -n "${PYTHON_PRELOAD:-}" ]; then
+    LD_PRELOAD=$PYTHON_PRELOAD ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0 MARKDEV_LIBRARY=$library "$python" "$script"
+  else
+    MARKDEV_LIBRARY=$library "$python" "$script"
+  fi
+}
+run_python >"$dir/py.out" 2>"$dir/err" || fail "Python example: $(cat "$dir/py.out" "$dir/err")"
 diff -u "$dir/expected" "$dir/py.out" || fail "Python example differs"
 
 # Without a reader both say so and exit 1.
 stop_omrsim
 "$c_example" >/dev/null 2>&1 && fail "C example without a reader exited 0"
-MARKDEV_LIBRARY=$library "$python" "$script" >/dev/null 2>&1 && fail "Python example without a reader exited 0"
+run_python >/dev/null 2>&1 && fail "Python example without a reader exited 0"
 exit 0
