@@ -10,6 +10,7 @@
 #include "GrayCellLook.h"
 #include "GrayGrid.h"
 #include "MemoFormatFile.h"
+#include "ReplyText.h"
 #include "TfrmHD.h"
 #include "TfrmQX.h"
 
@@ -67,6 +68,7 @@ private slots:
     void comparison_data();
     void comparison();
     void rate();
+    void lineCount();
     void memoFormatFile();
     void cardLogBatchesLines();
     void grayCellLook_data();
@@ -187,6 +189,18 @@ void ViewsTest::rate()
     QCOMPARE(CardRateText(400'000'000), QStringLiteral("2.50"));
     QCOMPARE(CardRateText(3'000'000'000), QStringLiteral("0.33"));
     QCOMPARE(CardRateText(0), QStringLiteral("1000000000.00"));  // no division by zero
+}
+
+void ViewsTest::lineCount()
+{
+    // The whole reply is the count: one and three digits come through.
+    QCOMPARE(LineCountOf("5"), 5);
+    QCOMPARE(LineCountOf("60"), 60);
+    QCOMPARE(LineCountOf("120"), 120);
+    QCOMPARE(LineCountOf("00"), 0);  // the failure text of the count
+    QCOMPARE(LineCountOf("08"), 8);
+    QCOMPARE(LineCountOf("x1"), 0);
+    QCOMPARE(LineCountOf(""), 0);
 }
 
 void ViewsTest::memoFormatFile()
