@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QLineSeries>
 #include <QTemporaryDir>
+#include <QValueAxis>
 #include <QTest>
 
 namespace {
@@ -78,6 +79,7 @@ private slots:
     void curveWalk();
     void drawnCurveKeepsExtremes();
     void chartSeriesAndCopy();
+    void nodeLabelsWhereTheyHaveRoom();
 };
 
 void ViewsTest::defaultFormat()
@@ -419,6 +421,39 @@ void ViewsTest::chartSeriesAndCopy()
     }
     QCOMPARE(chart.Colour(1), QColor(10, 20, 30));
     QCOMPARE(copy.Chart1->Points(1).size(), 8192);  // the copy owns its points
+}
+
+void ViewsTest::nodeLabelsWhereTheyHaveRoom()
+{
+    CurveChart chart;
+    chart.resize(700, 400);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    QList<QPointF> flat;
+    for (int i = 0; i < 8192; ++i)
+        flat.append(QPointF(i, 128));
+    chart.AddSeries(flat, Qt::blue, false);
+    // Ink in the band just above the curve, where a label is written.
+    const auto inkAboveCurve = [&chart] {
+        const QImage picture = chart.grab().toImage();
+        const QRectF plot = chart.chart()->plotArea();
+        const int curveY = static_cast<int>(chart.chart()->mapToPosition(QPointF(0, 128), chart.DrawnSeries(1)).y());
+        int ink = 0;
+        for (int y = curveY - 14; y < curveY - 3; ++y)
+            for (int x = static_cast<int>(plot.left()) + 8; x < static_cast<int>(plot.right()) - 8; ++x)
+                if (qGray(picture.pixel(x, y)) < 120)
+                    ++ink;
+        return ink;
+    };
+    QCOMPARE(inkAboveCurve(), 0);
+    chart.SetLabelsVisible(true);
+    QVERIFY(inkAboveCurve() > 0);
+    // Zoomed in: the points themselves are drawn, and labelled.
+    qobject_cast<QValueAxis*>(chart.chart()->axes(Qt::Horizontal).first())->setRange(100, 120);
+    QCOMPARE(chart.DrawnSeries(1)->count(), 23);
+    QVERIFY(inkAboveCurve() > 0);
+    chart.SetLabelsVisible(false);
+    QCOMPARE(inkAboveCurve(), 0);
 }
 
 QTEST_MAIN(ViewsTest)
