@@ -54,6 +54,24 @@ QByteArray ReaderSession::SendCommand(const QByteArray& command)
     return ReplyTextOf(ReplyBuffer.data(), ReplyBuffer.size());
 }
 
+QByteArray ReaderSession::SendCommandWide(const QByteArray& command, std::array<char, 8193>& reply)
+{
+    if (Hooks.CommandSent)
+        Hooks.CommandSent(command);
+    if (!Device.IsBound()) {
+        std::memcpy(reply.data(), "08", 3);
+    } else {
+        auto filled = std::make_shared<std::array<char, 8193>>(reply);
+        Device.Run([this, command, filled] {
+            CopyCommand(CommandBuffer, command);
+            Device.OmrS(CommandBuffer.data());
+            Device.OmrG(filled->data());
+        });
+        reply = *filled;
+    }
+    return ReplyTextOf(reply.data(), reply.size());
+}
+
 void ReaderSession::SendOnly(const QByteArray& command)
 {
     if (Hooks.CommandSent)

@@ -44,6 +44,9 @@ public:
 
     // Command helpers. Each returns when markdev has returned.
     QByteArray SendCommand(const QByteArray& command);
+    // SendCommand with a reply buffer of the caller's that holds a whole
+    // 8192-byte read-back window ("r ALL/") and a 0 after it.
+    QByteArray SendCommandWide(const QByteArray& command, std::array<char, 8193>& reply);
     void SendOnly(const QByteArray& command);
     // "r A 001" + spaces + "/" (longForm) or "001" + spaces + "/"; the window's
     // bytes are then at the start of ReplyBuffer.
