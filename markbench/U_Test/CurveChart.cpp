@@ -3,6 +3,7 @@
 #include "CurvePoints.h"
 
 #include <QChart>
+#include <QCoreApplication>
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QValueAxis>
@@ -56,15 +57,28 @@ QColor CurveChart::Colour(int series) const
 
 void CurveChart::AddSeries(const QList<QPointF>& points, const QColor& colour, bool labels)
 {
+    AttachSeries(points, colour, labels);
+    FitSampleAxis();
+    Redraw(Traces.back());
+    // The chart lays the new series out in a posted request; doing it now
+    // lets the next paint show the series at once instead of painting twice.
+    QCoreApplication::sendPostedEvents(chart(), QEvent::LayoutRequest);
+}
+
+void CurveChart::AttachSeries(const QList<QPointF>& points, const QColor& colour, bool labels)
+{
     auto* drawn = new QLineSeries;
-    drawn->setColor(colour);
+    // A one-pixel line, as a fast-line chart draws: the default wide pen
+    // costs much more where a curve swings from low to high.
+    QPen pen(colour);
+    pen.setWidth(1);
+    pen.setCosmetic(true);
+    drawn->setPen(pen);
     drawn->setPointLabelsVisible(false);  // labels are drawn where they have room
     chart()->addSeries(drawn);
     drawn->attachAxis(SampleAxis);
     drawn->attachAxis(ValueAxis);
     Traces.push_back(Trace{drawn, points, labels});
-    FitSampleAxis();
-    Redraw(Traces.back());
 }
 
 void CurveChart::ClearSeries(int series)
@@ -85,9 +99,14 @@ void CurveChart::ClearAll()
 
 void CurveChart::SetLabelsVisible(bool visible)
 {
-    for (Trace& trace : Traces)
+    bool changed = false;
+    for (Trace& trace : Traces) {
+        changed = changed || trace.Labels != visible;
         trace.Labels = visible;
-    viewport()->update();
+    }
+    // A repaint of every curve costs tens of milliseconds: only when needed.
+    if (changed)
+        viewport()->update();
 }
 
 void CurveChart::CopySeriesFrom(const CurveChart& other)
@@ -98,7 +117,9 @@ void CurveChart::CopySeriesFrom(const CurveChart& other)
     }
     Traces.clear();
     for (const Trace& trace : other.Traces)
-        AddSeries(trace.Points, trace.Drawn->color(), trace.Labels);
+        AttachSeries(trace.Points, trace.Drawn->color(), trace.Labels);
+    FitSampleAxis();
+    RedrawAll();
 }
 
 void CurveChart::ShowAll()

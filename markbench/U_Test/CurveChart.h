@@ -56,6 +56,8 @@ private:
         QList<QPointF> Points;
         bool Labels = false;
     };
+    // A new series with its points, not yet drawn.
+    void AttachSeries(const QList<QPointF>& points, const QColor& colour, bool labels);
     void Redraw(Trace& trace);
     void RedrawAll();
     void FitSampleAxis();

@@ -51,9 +51,12 @@ QList<QPointF> DrawnCurve(const QList<QPointF>& points, double xFrom, double xTo
             if (points[i].y() > points[high].y())
                 high = i;
         }
-        for (const qsizetype pick : {std::min(low, high), std::max(low, high)})
-            if (points[pick].x() > drawn.last().x())
-                drawn.append(points[pick]);
+        // The end nearer to where the line stands comes first: one long
+        // stroke per column instead of two where the curve swings.
+        const bool highFirst = std::abs(points[high].y() - drawn.last().y()) < std::abs(points[low].y() - drawn.last().y());
+        drawn.append(points[highFirst ? high : low]);
+        if (low != high)
+            drawn.append(points[highFirst ? low : high]);
         from = to + 1;
     }
     if (drawn.last().x() < points[end].x())

@@ -18,6 +18,7 @@ QList<QPointF> ReversedCurve(const unsigned char* buffer, int size);
 // What is drawn of points whose x are 0, 1, 2, ... between xFrom and xTo on a
 // plot of the given width in pixels: the points themselves while they are no
 // denser than two to a pixel, else the first and the last point and the
-// lowest and the highest of each pixel column, in the order they come. One
-// point beyond each end is kept so the line runs to the plot's edges.
+// lowest and the highest of each pixel column, the one nearer to the line's
+// last point first. One point beyond each end is kept so the line runs to the
+// plot's edges.
 QList<QPointF> DrawnCurve(const QList<QPointF>& points, double xFrom, double xTo, int pixelColumns);

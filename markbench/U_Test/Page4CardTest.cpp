@@ -184,6 +184,23 @@ void Page4CardTest::CountCard(int& runCount, qint64 elapsedNanoseconds)
     Edit6->setText(CardRateText(elapsedNanoseconds));
 }
 
+QByteArray Page4CardTest::FetchCardString()
+{
+    Session.ReadBack(500, false);
+    const QByteArray text = ReplyTextOf(Session.ReplyBuffer.data(), Session.ReplyBuffer.size());
+    Memo2->AddLine(QString::fromLatin1(text));
+    return text;
+}
+
+bool Page4CardTest::FailedCardEndsRun(const QByteArray& reply, bool loopMode)
+{
+    Session.SendOnly("-/");
+    const CardReplyOutcome outcome = ReplyCodeOutcome(ReplyCode(reply), reply, RzCheckBox5->isChecked(), loopMode);
+    if (!outcome.Message.isEmpty())
+        Session.ShowMessage(outcome.Message, Hint, QMessageBox::NoIcon);
+    return outcome.EndsRun;
+}
+
 void Page4CardTest::RzButton9Click()
 {
     RzButton9->setEnabled(false);
@@ -209,19 +226,12 @@ void Page4CardTest::ReadingRun()
         if (!IsSuccessReply(reply)) {
             if (reply.startsWith("16"))
                 return;
-            Session.SendOnly("-/");
-            const CardReplyOutcome outcome = ReplyCodeOutcome(ReplyCode(reply), reply, RzCheckBox5->isChecked(), false);
-            if (!outcome.Message.isEmpty())
-                Session.ShowMessage(outcome.Message, Hint, QMessageBox::NoIcon);
-            if (outcome.EndsRun)
+            if (FailedCardEndsRun(reply, false))
                 return;
             continue;
         }
-        if (RzCheckBox2->isChecked()) {
-            Session.ReadBack(500, false);
-            reply = ReplyTextOf(Session.ReplyBuffer.data(), Session.ReplyBuffer.size());
-            Memo2->AddLine(QString::fromLatin1(reply));
-        }
+        if (RzCheckBox2->isChecked())
+            reply = FetchCardString();
         CountCard(runCount, clock.nsecsElapsed());
         Session.ProcessMessages();
         if (!RzCheckBox14->isChecked()) {
@@ -284,16 +294,10 @@ void Page4CardTest::LoopRun()
         if (RzButton46->text() == StartCaption)
             break;
         if (IsSuccessReply(reply)) {
-            Session.ReadBack(500, false);
-            Memo2->AddLine(QString::fromLatin1(ReplyTextOf(Session.ReplyBuffer.data(), Session.ReplyBuffer.size())));
+            FetchCardString();
             CountCard(runCount, clock.nsecsElapsed());
-        } else if (!reply.startsWith("16")) {
-            Session.SendOnly("-/");
-            const CardReplyOutcome outcome = ReplyCodeOutcome(ReplyCode(reply), reply, RzCheckBox5->isChecked(), true);
-            if (!outcome.Message.isEmpty())
-                Session.ShowMessage(outcome.Message, Hint, QMessageBox::NoIcon);
-            if (outcome.EndsRun)
-                break;
+        } else if (!reply.startsWith("16") && FailedCardEndsRun(reply, true)) {
+            break;
         }
         // Also while no card comes ("16"): the stop button must get through.
         Session.ProcessMessages();

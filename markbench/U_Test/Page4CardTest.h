@@ -61,6 +61,11 @@ private:
     // Saves Memo1 as "MemoFormat.txt" and names it to the library; false
     // when no folder took the file.
     bool LoadFormat();
+    // The string of the card just read, read back and added to Memo2.
+    QByteArray FetchCardString();
+    // A card read that failed with a code other than "16": the motor stop,
+    // the code's message; true when the run ends with it.
+    bool FailedCardEndsRun(const QByteArray& reply, bool loopMode);
     // One card counted: run count, total, rate.
     void CountCard(int& runCount, qint64 elapsedNanoseconds);
     void ReadingRun();

@@ -61,5 +61,9 @@ public:
     static QString CardErrorMessages(int code) { return ::CardErrorMessages(code); }
 
 private:
+    // OmrS with the command, then OmrG into the reply buffer.
+    template <std::size_t Size>
+    QByteArray Exchange(const QByteArray& command, std::array<char, Size>& reply);
+
     DeviceLink Device;
 };

@@ -5,6 +5,8 @@
 //                        each in a fresh process: markdev binds once)
 //   acq_tick_ms          one acquisition tick: command, read-back, row
 //                        move and repaint (mean over many ticks)
+// and those of the gray-level, curve and card-reading pages (PageFigures.cpp).
+#include "PageFigures.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -74,6 +76,8 @@ int main(int argc, char* argv[])
     }
     if (application.arguments().contains(QStringLiteral("--one-startup")))
         return MeasureStartup();
+    if (const qsizetype at = application.arguments().indexOf(QStringLiteral("--page-figure")); at > 0)
+        return MeasurePageFigure(application.arguments().value(at + 1));
 
     std::vector<double> startups;
     for (int run = 0; run < StartupRuns; ++run) {
@@ -91,5 +95,16 @@ int main(int argc, char* argv[])
         return 1;
     std::printf("startup_identity_ms: %.2f\n", startups[startups.size() / 2]);
     std::printf("acq_tick_ms: %.3f\n", tick);
+    std::fflush(stdout);
+
+    for (const QString& figure : PageFigures) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--page-figure"), figure});
+        if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+            std::fprintf(stderr, "page figure %s failed\n", qPrintable(figure));
+            return 1;
+        }
+    }
     return 0;
 }

@@ -76,12 +76,9 @@ void CardTestTest::StartWith(const QByteArray& deck, const QStringList& argument
 {
     QStringList extra = arguments;
     if (!deck.isEmpty()) {
-        const QString deckPath = Folder.filePath(QStringLiteral("deck.txt"));
-        QFile file(deckPath);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(deck);
-        file.close();
-        extra << QStringLiteral("--deck") << deckPath;
+        const QStringList deckArguments = DeckArguments(Folder, deck);
+        QVERIFY(!deckArguments.isEmpty());
+        extra << deckArguments;
     }
     Reader = std::make_unique<Omrsim>();
     QVERIFY2(Reader->Start(Omrsim::Link::Usb, extra), qPrintable(Reader->Error()));

@@ -32,18 +32,6 @@ QByteArray CountingLine()
     return line + "\n";
 }
 
-QColor PaintedColour(GrayGrid& grid, int column, int row)
-{
-    grid.scrollTo(grid.model()->index(std::max(row - 1, 0), column - 1));
-    const QImage picture = grid.grab().toImage();
-    const QRect cell = row == 0
-                           ? QRect(grid.horizontalHeader()->sectionViewportPosition(column - 1), 0,
-                                   grid.columnWidth(column - 1), grid.horizontalHeader()->height())
-                           : grid.visualRect(grid.model()->index(row - 1, column - 1));
-    const QWidget* area = row == 0 ? grid.horizontalHeader()->viewport() : grid.viewport();
-    const QPoint inside = area->mapTo(&grid, cell.topLeft() + QPoint(1, 1));
-    return picture.pixelColor(inside * picture.devicePixelRatio());
-}
 
 template <typename Window>
 Window* OpenedWindow()
@@ -97,12 +85,9 @@ void GrayCurveTest::StartWith(const QByteArray& deck, const QStringList& argumen
 {
     QStringList extra = arguments;
     if (!deck.isEmpty()) {
-        const QString deckPath = Folder.filePath(QStringLiteral("deck.txt"));
-        QFile file(deckPath);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(deck);
-        file.close();
-        extra << QStringLiteral("--deck") << deckPath;
+        const QStringList deckArguments = DeckArguments(Folder, deck);
+        QVERIFY(!deckArguments.isEmpty());
+        extra << deckArguments;
     }
     Reader = std::make_unique<Omrsim>();
     QVERIFY2(Reader->Start(Omrsim::Link::Usb, extra), qPrintable(Reader->Error()));
@@ -180,12 +165,12 @@ void GrayCurveTest::grayColoursOfSixtyLines()
     QTest::mouseClick(Bench->Find<QPushButton>("RzButton13"), Qt::LeftButton);
     QCOMPARE(Grid->Model().ColumnCount(), 61);
     // Channel 1 is row 46.
-    QCOMPARE(PaintedColour(*Grid, 41, 46), QColor(0, 255, 255));
-    QCOMPARE(PaintedColour(*Grid, 42, 46), QColor(255, 0, 0));
-    QCOMPARE(PaintedColour(*Grid, 43, 46), QColor(166, 202, 240));
-    QCOMPARE(PaintedColour(*Grid, 12, 46), QColor(166, 202, 240));
-    QCOMPARE(PaintedColour(*Grid, 12, 0), QColor(166, 202, 240));
-    QCOMPARE(PaintedColour(*Grid, 40, 0), QColor(255, 0, 0));
+    QCOMPARE(PaintedCellColour(*Grid, 41, 46), QColor(0, 255, 255));
+    QCOMPARE(PaintedCellColour(*Grid, 42, 46), QColor(255, 0, 0));
+    QCOMPARE(PaintedCellColour(*Grid, 43, 46), QColor(166, 202, 240));
+    QCOMPARE(PaintedCellColour(*Grid, 12, 46), QColor(166, 202, 240));
+    QCOMPARE(PaintedCellColour(*Grid, 12, 0), QColor(166, 202, 240));
+    QCOMPARE(PaintedCellColour(*Grid, 40, 0), QColor(255, 0, 0));
 
     QTest::mouseDClick(Grid->viewport(), Qt::LeftButton, {}, QPoint(30, 30));
     auto* fullScreen = OpenedWindow<TfrmHD>();
@@ -197,8 +182,8 @@ void GrayCurveTest::grayColoursOfSixtyLines()
     GrayGrid& copy = *fullScreen->HDGrid;
     QCOMPARE(copy.Model().ColumnCount(), 61);
     QCOMPARE(copy.Model().Cell(43, 46), QStringLiteral("A"));
-    QCOMPARE(PaintedColour(copy, 43, 46), QColor(255, 0, 0));  // 10 is red full screen
-    QCOMPARE(PaintedColour(copy, 41, 46), QColor(0, 255, 255));
+    QCOMPARE(PaintedCellColour(copy, 43, 46), QColor(255, 0, 0));  // 10 is red full screen
+    QCOMPARE(PaintedCellColour(copy, 41, 46), QColor(0, 255, 255));
     QPointer<TfrmHD> closing(fullScreen);
     QTest::mouseDClick(copy.viewport(), Qt::LeftButton, {}, QPoint(30, 30));
     QTRY_VERIFY(closing.isNull());

@@ -10,6 +10,7 @@
 #include "GrayCellLook.h"
 #include "GrayGrid.h"
 #include "MemoFormatFile.h"
+#include "TestEnvironment.h"
 #include "ReplyText.h"
 #include "TfrmHD.h"
 #include "TfrmQX.h"
@@ -43,19 +44,6 @@ void FillSixtyLines(GrayGridModel& model, const QMap<int, QString>& row1)
         model.SetCell(it.key(), 1, it.value());
 }
 
-// The colour painted just inside the top left corner of a cell of the grid (row 0 is the
-// header row).
-QColor PaintedColour(GrayGrid& grid, int column, int row)
-{
-    const QImage picture = grid.grab().toImage();
-    const QRect cell = row == 0
-                           ? QRect(grid.horizontalHeader()->sectionViewportPosition(column - 1), 0,
-                                   grid.columnWidth(column - 1), grid.horizontalHeader()->height())
-                           : grid.visualRect(grid.model()->index(row - 1, column - 1));
-    const QWidget* area = row == 0 ? grid.horizontalHeader()->viewport() : grid.viewport();
-    const QPoint inside = area->mapTo(&grid, cell.topLeft() + QPoint(1, 1));
-    return picture.pixelColor(inside * picture.devicePixelRatio());
-}
 }  // namespace
 
 class ViewsTest : public QObject {
@@ -325,13 +313,13 @@ void ViewsTest::grayColoursAsPainted()
     window.resize(1400, 800);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(PaintedColour(*grid, 41, 1), Aqua);
-    QCOMPARE(PaintedColour(*grid, 42, 1), Red);
-    QCOMPARE(PaintedColour(*grid, 43, 1), SkyBlue);
-    QCOMPARE(PaintedColour(*grid, 12, 30), SkyBlue);
-    QCOMPARE(PaintedColour(*grid, 13, 1), QColor(Qt::white));
-    QCOMPARE(PaintedColour(*grid, 12, 0), SkyBlue);
-    QCOMPARE(PaintedColour(*grid, 41, 0), Red);
+    QCOMPARE(PaintedCellColour(*grid, 41, 1), Aqua);
+    QCOMPARE(PaintedCellColour(*grid, 42, 1), Red);
+    QCOMPARE(PaintedCellColour(*grid, 43, 1), SkyBlue);
+    QCOMPARE(PaintedCellColour(*grid, 12, 30), SkyBlue);
+    QCOMPARE(PaintedCellColour(*grid, 13, 1), QColor(Qt::white));
+    QCOMPARE(PaintedCellColour(*grid, 12, 0), SkyBlue);
+    QCOMPARE(PaintedCellColour(*grid, 41, 0), Red);
 
     // The full-screen copy: the same texts, with A already red.
     TfrmHD copy(*grid, &window);
@@ -342,8 +330,8 @@ void ViewsTest::grayColoursAsPainted()
     QCOMPARE(copy.HDGrid->rowHeight(0), 18);
     QCOMPARE(copy.HDGrid->currentIndex(), copy.HDGrid->model()->index(45, 0));
     copy.HDGrid->scrollTo(copy.HDGrid->model()->index(0, 42));
-    QCOMPARE(PaintedColour(*copy.HDGrid, 43, 1), Red);
-    QCOMPARE(PaintedColour(*copy.HDGrid, 41, 1), Aqua);
+    QCOMPARE(PaintedCellColour(*copy.HDGrid, 43, 1), Red);
+    QCOMPARE(PaintedCellColour(*copy.HDGrid, 41, 1), Aqua);
     QTest::mouseDClick(copy.HDGrid->viewport(), Qt::LeftButton);
     QCOMPARE(copy.result(), int(QDialog::Accepted));
     QVERIFY(!copy.isVisible());
@@ -375,8 +363,10 @@ void ViewsTest::drawnCurveKeepsExtremes()
     QCOMPARE(all.last().x(), 8191.0);
     QVERIFY(all.contains(points[5000]));
     QVERIFY(all.contains(points[6000]));
+    // Left to right, give or take the two points of one pixel column.
+    const double column = 8192.0 / 700;
     for (qsizetype i = 1; i < all.size(); ++i)
-        QVERIFY(all[i].x() > all[i - 1].x());
+        QVERIFY(all[i].x() > all[i - 1].x() - column);
 
     // Zoomed in: every point of the range, and one beyond each end.
     const QList<QPointF> zoomed = DrawnCurve(points, 100, 110.5, 700);
