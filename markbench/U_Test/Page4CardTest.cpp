@@ -48,7 +48,7 @@ QLineEdit* NewCounter(const char* name, const QString& text, bool readOnly, QWid
     auto* edit = new QLineEdit(text, parent);
     edit->setObjectName(QLatin1String(name));
     edit->setReadOnly(readOnly);
-    edit->setMaximumWidth(90);
+    edit->setFixedWidth(100);
     return edit;
 }
 }  // namespace
@@ -109,15 +109,18 @@ Page4CardTest::Page4CardTest(ReaderSession& session, QWidget* parent)
                              static_cast<QWidget*>(RzCheckBox6), static_cast<QWidget*>(RzCheckBox13)})
         controls->addWidget(control);
     controls->addStretch();
+    auto* counters = new QHBoxLayout;
+    counters->addStretch();
     const auto labelled = [&](const QString& label, QLineEdit* edit) {
-        controls->addWidget(new QLabel(label, group));
-        controls->addWidget(edit);
+        counters->addWidget(new QLabel(label, group));
+        counters->addWidget(edit);
     };
     labelled(QStringLiteral("累計"), Edit3);
     labelled(QStringLiteral("本次"), Edit5);
     labelled(QStringLiteral("每秒"), Edit6);
-    controls->addWidget(new QLabel(QStringLiteral("張"), group));
+    counters->addWidget(new QLabel(QStringLiteral("張"), group));
     layout->addLayout(controls, 2, 0, 1, 2);
+    layout->addLayout(counters, 3, 0, 1, 2);
 
     connect(Memo1, &QPlainTextEdit::textChanged, this, &Page4CardTest::CheckFormatFile);
     connect(RzButton15, &QPushButton::clicked, this, &Page4CardTest::RzButton15Click);
@@ -224,9 +227,8 @@ void Page4CardTest::ReadingRun()
         clock.start();
         QByteArray reply = Session.SendCommand("R/");
         if (!IsSuccessReply(reply)) {
-            if (reply.startsWith("16"))
-                return;
-            if (FailedCardEndsRun(reply, false))
+            // "16": no card came, the run ends at once and silently.
+            if (reply.startsWith("16") || FailedCardEndsRun(reply, false))
                 return;
             continue;
         }
