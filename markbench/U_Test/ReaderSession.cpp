@@ -20,12 +20,6 @@ void CopyCommand(std::array<char, 1024>& buffer, const QByteArray& command)
     std::memcpy(buffer.data(), command.constData(), length);
     buffer[length] = '\0';
 }
-
-// What OmrG would say with no reader: used when the library is not bound.
-void WriteNoReader(std::array<char, 1024>& buffer)
-{
-    std::memcpy(buffer.data(), "08", 3);
-}
 }
 
 QString PlainMessageCaption()
@@ -35,23 +29,35 @@ QString PlainMessageCaption()
 
 QByteArray ReaderSession::SendCommand(const QByteArray& command)
 {
+    return Exchange(command, ReplyBuffer);
+}
+
+QByteArray ReaderSession::SendCommandWide(const QByteArray& command, std::array<char, 8193>& reply)
+{
+    return Exchange(command, reply);
+}
+
+template <std::size_t Size>
+QByteArray ReaderSession::Exchange(const QByteArray& command, std::array<char, Size>& reply)
+{
     if (Hooks.CommandSent)
         Hooks.CommandSent(command);
     if (!Device.IsBound()) {
-        WriteNoReader(ReplyBuffer);
+        // What OmrG would say with no reader.
+        std::memcpy(reply.data(), "08", 3);
     } else {
-        // The device thread fills a copy; ReplyBuffer belongs to this thread
-        // and takes the reply once the job is done. Bytes past what OmrG
-        // writes keep their older contents.
-        auto reply = std::make_shared<std::array<char, 1024>>(ReplyBuffer);
-        Device.Run([this, command, reply] {
+        // The device thread fills a copy; the reply buffer belongs to this
+        // thread and takes the reply once the job is done. Bytes past what
+        // OmrG writes keep their older contents.
+        auto filled = std::make_shared<std::array<char, Size>>(reply);
+        Device.Run([this, command, filled] {
             CopyCommand(CommandBuffer, command);
             Device.OmrS(CommandBuffer.data());
-            Device.OmrG(reply->data());
+            Device.OmrG(filled->data());
         });
-        ReplyBuffer = *reply;
+        reply = *filled;
     }
-    return ReplyTextOf(ReplyBuffer.data(), ReplyBuffer.size());
+    return ReplyTextOf(reply.data(), reply.size());
 }
 
 QList<QByteArray> ReaderSession::SendCommands(const QList<QByteArray>& commands,

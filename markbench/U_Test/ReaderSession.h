@@ -45,6 +45,9 @@ public:
 
     // Command helpers. Each returns when markdev has returned.
     QByteArray SendCommand(const QByteArray& command);
+    // SendCommand with a reply buffer of the caller's that holds a whole
+    // 8192-byte read-back window ("r ALL/") and a 0 after it.
+    QByteArray SendCommandWide(const QByteArray& command, std::array<char, 8193>& reply);
     void SendOnly(const QByteArray& command);
     // Many short commands in a row (link probes, firmware chunks) in one job
     // of the device thread: each is followed by OmrG, and the run ends early
@@ -67,5 +70,9 @@ public:
     static QString CardErrorMessages(int code) { return ::CardErrorMessages(code); }
 
 private:
+    // OmrS with the command, then OmrG into the reply buffer.
+    template <std::size_t Size>
+    QByteArray Exchange(const QByteArray& command, std::array<char, Size>& reply);
+
     DeviceLink Device;
 };

@@ -61,3 +61,11 @@ QString CalibrationHint(int high, int low)
     return QStringLiteral("H:") + HexByte(static_cast<std::uint8_t>(high)) + QStringLiteral(" L:")
            + HexByte(static_cast<std::uint8_t>(low));
 }
+
+int LineCountOf(const QByteArray& reply)
+{
+    const QString text = TrimmedText(reply);
+    bool ok = false;
+    const int count = text.toInt(&ok, 10);
+    return ok && count >= 0 && count <= 255 && !text.startsWith(QLatin1Char('+')) ? count : 0;
+}

@@ -33,3 +33,7 @@ QString CalibrationHint(int high, int low);
 
 // A byte as two upper-case hexadecimal digits.
 QString HexByte(std::uint8_t value);
+
+// The line count of "R A/": the whole reply a decimal number (so 5 and 120
+// come through whole); 0 for a reply that is none.
+int LineCountOf(const QByteArray& reply);

@@ -111,6 +111,7 @@ void TForm1::Init()
     CardTest->ResetCardCount();
     if (bound)
         OMR_init_ID();
+    CardTest->CheckFormatFile();
 }
 
 void TForm1::OMR_init_ID()

@@ -10,7 +10,9 @@
 //   gui_fw_write_ratio   a 64 KiB update through the firmware page divided by
 //                        omrcmd --write of the same image, each without the
 //                        fixed waits of the write (1 s and 3 s)
+// and those of the gray-level, curve and card-reading pages (PageFigures.cpp).
 #include "Page7Firmware.h"
+#include "PageFigures.h"
 #include "TestEnvironment.h"
 #include "transfer.h"
 
@@ -197,6 +199,8 @@ int main(int argc, char* argv[])
     }
     if (application.arguments().contains(QStringLiteral("--one-startup")))
         return MeasureStartup();
+    if (const qsizetype at = application.arguments().indexOf(QStringLiteral("--page-figure")); at > 0)
+        return MeasurePageFigure(application.arguments().value(at + 1));
 
     std::vector<double> startups;
     for (int run = 0; run < StartupRuns; ++run) {
@@ -222,5 +226,16 @@ int main(int argc, char* argv[])
     if (writeRatio < 0)
         return 1;
     std::printf("gui_fw_write_ratio: %.3f\n", writeRatio);
+    std::fflush(stdout);
+
+    for (const QString& figure : PageFigures) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--page-figure"), figure});
+        if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+            std::fprintf(stderr, "page figure %s failed\n", qPrintable(figure));
+            return 1;
+        }
+    }
     return 0;
 }

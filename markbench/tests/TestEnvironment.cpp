@@ -1,10 +1,12 @@
 #include "TestEnvironment.h"
 
+#include "GrayGrid.h"
 #include "ReplyText.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLibrary>
 #include <QSignalSpy>
 #include <QTest>
@@ -157,4 +159,26 @@ QByteArray ReadThroughMarkdev(const QByteArray& command, const QByteArray& readB
     send(readBack.constData());
     fetch(reply.data());
     return QByteArray(reply.data(), length);
+}
+
+QStringList DeckArguments(const QTemporaryDir& folder, const QByteArray& deck)
+{
+    const QString path = folder.filePath(QStringLiteral("deck.txt"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(deck) != deck.size())
+        return {};
+    return {QStringLiteral("--deck"), path};
+}
+
+QColor PaintedCellColour(GrayGrid& grid, int column, int row)
+{
+    grid.scrollTo(grid.model()->index(std::max(row - 1, 0), column - 1));
+    const QImage picture = grid.grab().toImage();
+    const bool header = row == 0;
+    const QRect cell = header ? QRect(grid.horizontalHeader()->sectionViewportPosition(column - 1), 0,
+                                      grid.columnWidth(column - 1), grid.horizontalHeader()->height())
+                              : grid.visualRect(grid.model()->index(row - 1, column - 1));
+    const QWidget* area = header ? grid.horizontalHeader()->viewport() : grid.viewport();
+    const QPoint inside = area->mapTo(&grid, cell.topLeft() + QPoint(1, 1));
+    return picture.pixelColor(inside * picture.devicePixelRatio());
 }

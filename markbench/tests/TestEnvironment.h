@@ -91,3 +91,13 @@ QByteArray ReadThroughMarkdev(const QByteArray& command, const QByteArray& readB
 // "001" or "r A 001", n spaces and "/": the read-back texts.
 QByteArray ShortReadBack(int spaces);
 QByteArray LongReadBack(int spaces);
+
+// Writes a card deck into the folder and returns the reader's arguments that
+// use it ("--deck" and its path); empty when the file could not be written.
+QStringList DeckArguments(const QTemporaryDir& folder, const QByteArray& deck);
+
+class GrayGrid;
+class QColor;
+// The colour painted just inside the top left corner of a cell of the gray
+// grid (row 0 is the line-number row), scrolled into view first.
+QColor PaintedCellColour(GrayGrid& grid, int column, int row);

@@ -7,6 +7,8 @@
 #include "TestEnvironment.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QPushButton>
 #include <QTabWidget>
@@ -63,6 +65,27 @@ int main(int argc, char* argv[])
             QTest::qWait(100);
         }
     }
+    pages->setCurrentIndex(2);
+    bench.Find<QPushButton>("RzButton13")->click();
+    if (!save(bench.Form.get(), QStringLiteral("page2-gray.png")))
+        return 1;
+
+    pages->setCurrentIndex(3);
+    bench.Find<QPushButton>("RzButton8")->click();
+    bench.Find<QComboBox>("RzComboBox3")->setCurrentText(QStringLiteral("05"));
+    bench.Find<QPushButton>("RzButton18")->click();
+    QTest::qWait(200);
+    if (!save(bench.Form.get(), QStringLiteral("page3-curves.png")))
+        return 1;
+
+    // A continuous run of a few cards, ended as the operator would.
+    pages->setCurrentIndex(4);
+    auto* continuous = bench.Find<QCheckBox>("RzCheckBox14");
+    QTimer::singleShot(300, continuous, [continuous] { continuous->setChecked(false); });
+    bench.Find<QPushButton>("RzButton9")->click();
+    if (!save(bench.Form.get(), QStringLiteral("page4-card-test.png")))
+        return 1;
+
     pages->setCurrentIndex(5);
     save(bench.Form.get(), QStringLiteral("page5-link-test.png"));
     pages->setCurrentIndex(6);

@@ -83,15 +83,11 @@ Bytes RenderCurve(const CurveRecipe& recipe, uint64_t seed) {
   return out;
 }
 
-Bytes CardCurve(const Card& card, int channel) {
-  const uint64_t seed = Mix(card.seed, 0xC0FFEE, static_cast<uint64_t>(channel));
-  if (channel >= 1 && channel <= kAllChannels && card.curves[channel - 1]) {
-    return RenderCurve(*card.curves[channel - 1], seed);
-  }
-  if (card.default_curve) return RenderCurve(*card.default_curve, seed);
+namespace {
 
-  // Generated: a paper baseline with one bump per marked line; the reference
-  // channels D and S stay near their levels.
+// Generated: a paper baseline with one bump per marked line; the reference
+// channels D and S stay near their levels.
+Bytes GeneratedCurve(const Card& card, int channel, uint64_t seed) {
   const int lines = std::max(1, card.lines);
   Bytes out(static_cast<std::size_t>(lines * kSamplesPerLine));
   Rng rng(seed);
@@ -106,6 +102,22 @@ Bytes CardCurve(const Card& card, int channel) {
       const int v = 40 + static_cast<int>(std::lround((peak - 40) * shape)) + rng.Between(-3, 3);
       out[static_cast<std::size_t>((line - 1) * kSamplesPerLine + s)] = NonZero(v);
     }
+  }
+  return out;
+}
+
+}  // namespace
+
+Bytes CardCurve(const Card& card, int channel) {
+  const uint64_t seed = Mix(card.seed, 0xC0FFEE, static_cast<uint64_t>(channel));
+  Bytes out;
+  if (channel >= 1 && channel <= kAllChannels && card.curves[channel - 1]) out = RenderCurve(*card.curves[channel - 1], seed);
+  else if (card.default_curve) out = RenderCurve(*card.default_curve, seed);
+  else out = GeneratedCurve(card, channel, seed);
+  for (const ZeroRun& run : card.zeros) {
+    if (run.channel != 0 && run.channel != channel) continue;
+    const auto end = static_cast<std::size_t>(run.last) + 1;
+    for (std::size_t i = static_cast<std::size_t>(run.first); i < end && i < out.size(); ++i) out[i] = 0;
   }
   return out;
 }

@@ -117,6 +117,7 @@ class Parser {
     }
     if (key == "gray") return Gray(words);
     if (key == "curve") return Curve(words);
+    if (key == "zeros") return Zeros(words);
     return Fail("unknown keyword '" + key + "'");
   }
 
@@ -154,16 +155,31 @@ class Parser {
 
   std::optional<long> Num(const std::string& w, long lo, long hi) { return ParseDecimal(w, lo, hi); }
 
+  // 1..48, D (47), S (48); "*" (every channel) gives 0.
+  static std::optional<int> ChannelWord(const std::string& w) {
+    if (w == "D") return 47;
+    if (w == "S") return 48;
+    if (w == "*") return 0;
+    const auto n = ParseDecimal(w, 1, kAllChannels);
+    if (!n) return std::nullopt;
+    return static_cast<int>(*n);
+  }
+
+  bool Zeros(const std::vector<std::string>& w) {
+    const auto channel = w.size() == 3 ? ChannelWord(w[0]) : std::nullopt;
+    if (!channel) return Fail("zeros needs a channel (1-48, D, S or *) and two sample numbers");
+    const auto first = Num(w[1], 0, kMaxCurveSamples - 1), last = Num(w[2], 0, kMaxCurveSamples - 1);
+    if (!first || !last || *first > *last) return Fail("zeros: samples 0-8191, the first not after the last");
+    Current()->zeros.push_back(ZeroRun{*channel, static_cast<int>(*first), static_cast<int>(*last)});
+    return true;
+  }
+
   bool Curve(const std::vector<std::string>& w) {
     if (w.size() < 2) return Fail("curve needs a channel and a shape");
+    const auto channel_word = ChannelWord(w[0]);
+    if (!channel_word) return Fail("curve channel must be 1-48, D, S or *");
     std::optional<int> channel;
-    if (w[0] == "D") channel = 47;
-    else if (w[0] == "S") channel = 48;
-    else if (w[0] != "*") {
-      const auto n = ParseDecimal(w[0], 1, kAllChannels);
-      if (!n) return Fail("curve channel must be 1-48, D, S or *");
-      channel = static_cast<int>(*n);
-    }
+    if (*channel_word != 0) channel = *channel_word;
     CurveRecipe recipe;
     const std::string& shape = w[1];
     const std::size_t args = w.size() - 2;

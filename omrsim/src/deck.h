@@ -39,6 +39,15 @@ struct CurveRecipe {
 
 using GrayLine = std::array<uint8_t, kDataChannels>;
 
+// Samples first..last (0-based, inclusive) of a channel's curve read as 0:
+// the gaps a host must skip. channel 0 means every channel.
+struct ZeroRun {
+  int channel = 0;
+  int first = 0;
+  int last = 0;
+  bool operator==(const ZeroRun&) const = default;
+};
+
 struct Card {
   uint8_t status = 0x30;
   std::string text;
@@ -46,13 +55,15 @@ struct Card {
   std::map<int, GrayLine> gray;                          // explicit lines, 1-based
   std::array<std::optional<CurveRecipe>, kAllChannels> curves;  // explicit curves
   std::optional<CurveRecipe> default_curve;                // "curve * ..."
+  std::vector<ZeroRun> zeros;                              // "zeros ...", applied in order
   uint64_t seed = 0;                                     // for generated data
 };
 
 // Gray levels of a line (1..card.lines): explicit or generated.
 GrayLine CardGrayLine(const Card& card, int line);
 // Samples of a channel (1..48): explicit, the card's default, or generated
-// from the gray levels. Never empty, at most kMaxCurveSamples.
+// from the gray levels, then the card's zero runs. Never empty, at most
+// kMaxCurveSamples.
 Bytes CardCurve(const Card& card, int channel);
 Bytes RenderCurve(const CurveRecipe& recipe, uint64_t seed);
 

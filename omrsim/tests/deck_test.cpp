@@ -99,6 +99,10 @@ TEST(Deck, BadDecksGiveTheLineAndAReason) {
       {"card\ncurve 1 hex\n", 2, "1-8192"},
       {"card\nstring bad \\q\n", 2, "escape"},
       {"card\nstring \\x4\n", 2, "escape"},
+      {"card\nzeros 1 5\n", 2, "two sample numbers"},
+      {"card\nzeros 49 1 2\n", 2, "channel"},
+      {"card\nzeros 1 6 5\n", 2, "not after"},
+      {"card\nzeros 1 0 8192\n", 2, "0-8191"},
   };
   for (const Case& c : cases) {
     const auto parsed = ParseDeck(c.text, 1);
@@ -107,6 +111,55 @@ TEST(Deck, BadDecksGiveTheLineAndAReason) {
     EXPECT_EQ(e.line, c.line) << c.text;
     EXPECT_NE(e.message.find(c.reason), std::string::npos) << c.text << " -> " << e.message;
   }
+}
+
+TEST(Deck, ZeroRunsCutGapsIntoAnyCurve) {
+  const char* text =
+      "card\n"
+      "lines 5\n"
+      "curve 1 flat 8192 50\n"
+      "curve D hex 05 06 07\n"
+      "zeros 1 1 2\n"
+      "zeros * 8190 8191\n"  // past the end of a short curve: nothing to cut
+      "zeros D 1 1\n";
+  auto parsed = ParseDeck(text, 1);
+  ASSERT_TRUE(std::holds_alternative<Deck>(parsed)) << std::get<DeckError>(parsed).message;
+  const Card& card = std::get<Deck>(parsed).cards[0];
+  const Bytes one = CardCurve(card, 1);
+  ASSERT_EQ(one.size(), 8192u);
+  EXPECT_EQ((Bytes{one[0], one[1], one[2], one[3]}), (Bytes{50, 0, 0, 50}));
+  EXPECT_EQ((Bytes{one[8189], one[8190], one[8191]}), (Bytes{50, 0, 0}));
+  EXPECT_EQ(CardCurve(card, 47), (Bytes{5, 0, 7}));
+  const Bytes generated = CardCurve(card, 2);  // 24 samples a line, untouched by the runs
+  ASSERT_EQ(generated.size(), 5u * 24u);
+  EXPECT_TRUE(std::find(generated.begin(), generated.end(), 0) == generated.end());
+}
+
+TEST(Deck, ShippedDecksHoldWhatTheirHeadersSay) {
+  const auto sheets = LoadDeckFile(OMRSIM_DECKS "/answer-sheets.txt", 1);
+  ASSERT_TRUE(std::holds_alternative<Deck>(sheets)) << std::get<DeckError>(sheets).message;
+  for (const Card& card : std::get<Deck>(sheets).cards) {
+    EXPECT_EQ(card.lines, 60);
+    EXPECT_EQ(card.text, std::get<Deck>(sheets).cards[0].text);
+  }
+  const Card& first = std::get<Deck>(sheets).cards[0];
+  for (int channel = 1; channel <= kAllChannels; ++channel) {
+    const Bytes curve = CardCurve(first, channel);
+    ASSERT_EQ(curve.size(), 8192u) << channel;
+    EXPECT_EQ(curve[4000], 0) << channel;
+    EXPECT_NE(curve[3999], 0) << channel;
+  }
+
+  const auto mixed = LoadDeckFile(OMRSIM_DECKS "/mixed.txt", 1);
+  ASSERT_TRUE(std::holds_alternative<Deck>(mixed)) << std::get<DeckError>(mixed).message;
+  std::vector<int> lines;
+  std::vector<uint8_t> errors;
+  for (const Card& card : std::get<Deck>(mixed).cards) {
+    if (card.status == 0x30) lines.push_back(card.lines);
+    else errors.push_back(card.status);
+  }
+  EXPECT_EQ(lines, (std::vector<int>{5, 33, 60, 120}));
+  EXPECT_EQ(errors, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 0x16}));
 }
 
 TEST(Deck, LimitsHold) {

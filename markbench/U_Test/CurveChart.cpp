@@ -1,0 +1,197 @@
+#include "CurveChart.h"
+
+#include "CurvePoints.h"
+
+#include <QChart>
+#include <QCoreApplication>
+#include <QLineSeries>
+#include <QMouseEvent>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+
+CurveChart::CurveChart(QWidget* parent) : QChartView(new QChart, parent)
+{
+    QChart* plot = chart();
+    plot->legend()->hide();
+    plot->setTitle(QString());
+    QLinearGradient background(0, 0, 0, 1);
+    background.setCoordinateMode(QGradient::ObjectBoundingMode);
+    background.setColorAt(0, Qt::white);
+    background.setColorAt(1, QColor(200, 215, 235));
+    plot->setBackgroundBrush(background);
+
+    SampleAxis = new QValueAxis(plot);
+    SampleAxis->setLabelFormat(QStringLiteral("%d"));
+    ValueAxis = new QValueAxis(plot);
+    ValueAxis->setRange(0, 255);
+    ValueAxis->setLabelFormat(QStringLiteral("%d"));
+    plot->addAxis(SampleAxis, Qt::AlignBottom);
+    plot->addAxis(ValueAxis, Qt::AlignLeft);
+    FitSampleAxis();
+
+    connect(SampleAxis, &QValueAxis::rangeChanged, this, [this] {
+        if (!SettingRange)
+            Zoomed = true;
+        RedrawAll();
+    });
+    // The value axis never scales: a zoom keeps it at 0 to 255.
+    connect(ValueAxis, &QValueAxis::rangeChanged, this, [this](qreal low, qreal high) {
+        if (low != 0 || high != 255)
+            ValueAxis->setRange(0, 255);
+    });
+    connect(plot, &QChart::plotAreaChanged, this, [this] { RedrawAll(); });
+
+    setRubberBand(QChartView::HorizontalRubberBand);
+    setRenderHint(QPainter::Antialiasing, false);
+
+    // The first series, red and empty until a channel is shown in it.
+    AddSeries({}, Qt::red, false);
+}
+
+QColor CurveChart::Colour(int series) const
+{
+    return Traces[static_cast<std::size_t>(series)].Drawn->color();
+}
+
+void CurveChart::AddSeries(const QList<QPointF>& points, const QColor& colour, bool labels)
+{
+    AttachSeries(points, colour, labels);
+    FitSampleAxis();
+    Redraw(Traces.back());
+    // The chart lays the new series out in a posted request; doing it now
+    // lets the next paint show the series at once instead of painting twice.
+    QCoreApplication::sendPostedEvents(chart(), QEvent::LayoutRequest);
+}
+
+void CurveChart::AttachSeries(const QList<QPointF>& points, const QColor& colour, bool labels)
+{
+    auto* drawn = new QLineSeries;
+    // A one-pixel line, as a fast-line chart draws: the default wide pen
+    // costs much more where a curve swings from low to high.
+    QPen pen(colour);
+    pen.setWidth(1);
+    pen.setCosmetic(true);
+    drawn->setPen(pen);
+    drawn->setPointLabelsVisible(false);  // labels are drawn where they have room
+    chart()->addSeries(drawn);
+    drawn->attachAxis(SampleAxis);
+    drawn->attachAxis(ValueAxis);
+    Traces.push_back(Trace{drawn, points, labels});
+}
+
+void CurveChart::ClearSeries(int series)
+{
+    Trace& trace = Traces[static_cast<std::size_t>(series)];
+    trace.Points.clear();
+    trace.Drawn->clear();
+}
+
+void CurveChart::ClearAll()
+{
+    for (Trace& trace : Traces) {
+        trace.Points.clear();
+        trace.Drawn->clear();
+    }
+    FitSampleAxis();
+}
+
+void CurveChart::SetLabelsVisible(bool visible)
+{
+    bool changed = false;
+    for (Trace& trace : Traces) {
+        changed = changed || trace.Labels != visible;
+        trace.Labels = visible;
+    }
+    // A repaint of every curve costs tens of milliseconds: only when needed.
+    if (changed)
+        viewport()->update();
+}
+
+void CurveChart::CopySeriesFrom(const CurveChart& other)
+{
+    for (Trace& trace : Traces) {
+        chart()->removeSeries(trace.Drawn);
+        delete trace.Drawn;
+    }
+    Traces.clear();
+    for (const Trace& trace : other.Traces)
+        AttachSeries(trace.Points, trace.Drawn->color(), trace.Labels);
+    FitSampleAxis();
+    RedrawAll();
+}
+
+void CurveChart::ShowAll()
+{
+    Zoomed = false;
+    FitSampleAxis();
+}
+
+void CurveChart::FitSampleAxis()
+{
+    if (Zoomed)
+        return;
+    qsizetype longest = 0;
+    for (const Trace& trace : Traces)
+        longest = std::max(longest, trace.Points.size());
+    SettingRange = true;
+    SampleAxis->setRange(0, std::max<qsizetype>(longest - 1, 1));
+    SettingRange = false;
+}
+
+void CurveChart::Redraw(Trace& trace)
+{
+    const int columns = std::max(1, static_cast<int>(chart()->plotArea().width()));
+    trace.Drawn->replace(DrawnCurve(trace.Points, SampleAxis->min(), SampleAxis->max(), columns));
+}
+
+void CurveChart::RedrawAll()
+{
+    for (Trace& trace : Traces)
+        Redraw(trace);
+}
+
+void CurveChart::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    emit ChartDoubleClicked();
+    event->accept();
+}
+
+void CurveChart::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        ShowAll();
+        event->accept();
+        return;
+    }
+    QChartView::mouseReleaseEvent(event);
+}
+
+void CurveChart::drawForeground(QPainter* painter, const QRectF& rect)
+{
+    QChartView::drawForeground(painter, rect);
+    const double span = SampleAxis->max() - SampleAxis->min();
+    const QRectF plotArea = chart()->plotArea();
+    if (span <= 0 || plotArea.width() <= 0)
+        return;
+    // Labels where neighbours have room: every step-th point of the view.
+    const int step = std::max(1, static_cast<int>(std::ceil(LabelSpacing * span / plotArea.width())));
+    const qsizetype first = std::max<qsizetype>(0, static_cast<qsizetype>(std::ceil(SampleAxis->min())));
+    painter->save();
+    painter->setFont(font());
+    for (const Trace& trace : Traces) {
+        if (!trace.Labels || trace.Points.isEmpty())
+            continue;
+        painter->setPen(trace.Drawn->color());
+        const qsizetype last = std::min<qsizetype>(trace.Points.size() - 1, static_cast<qsizetype>(SampleAxis->max()));
+        for (qsizetype i = first - first % step; i <= last; i += step) {
+            if (i < first)
+                continue;
+            const QPointF point = trace.Points[i];
+            const QPointF at = chart()->mapToPosition(point, trace.Drawn) + chart()->pos();
+            painter->drawText(at + QPointF(-6, -4), QString::number(static_cast<int>(point.y())));
+        }
+    }
+    painter->restore();
+}

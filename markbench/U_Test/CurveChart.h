@@ -1,0 +1,70 @@
+// The curve chart (Chart1), on the page and full screen: one line series per
+// channel shown, over a value axis fixed from 0 to 255 and an automatic
+// sample axis. Every series keeps all its samples; what is drawn is the
+// part the current zoom shows, at most two points per pixel column. Drag the
+// mouse to zoom in on samples, right-click to see them all again.
+#pragma once
+
+#include <QChartView>
+#include <QColor>
+#include <QList>
+#include <QPointF>
+
+#include <vector>
+
+class QLineSeries;
+class QValueAxis;
+
+class CurveChart : public QChartView {
+    Q_OBJECT
+public:
+    // Point labels are drawn only where neighbours are this far apart.
+    static constexpr int LabelSpacing = 20;
+
+    explicit CurveChart(QWidget* parent = nullptr);
+
+    int SeriesCount() const { return static_cast<int>(Traces.size()); }
+    const QList<QPointF>& Points(int series) const { return Traces[static_cast<std::size_t>(series)].Points; }
+    QColor Colour(int series) const;
+    bool LabelsVisible(int series) const { return Traces[static_cast<std::size_t>(series)].Labels; }
+    QLineSeries* DrawnSeries(int series) const { return Traces[static_cast<std::size_t>(series)].Drawn; }
+
+    // Adds a series with the given points and colour.
+    void AddSeries(const QList<QPointF>& points, const QColor& colour, bool labels);
+    // Empties one series or all; the series themselves stay.
+    void ClearSeries(int series);
+    void ClearAll();
+    // Point labels (each point's value) on every series.
+    void SetLabelsVisible(bool visible);
+    // Every series of the other chart, with its points, colour and labels.
+    void CopySeriesFrom(const CurveChart& other);
+
+    // Shows every sample again after a zoom.
+    void ShowAll();
+
+signals:
+    void ChartDoubleClicked();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
+
+private:
+    struct Trace {
+        QLineSeries* Drawn = nullptr;
+        QList<QPointF> Points;
+        bool Labels = false;
+    };
+    // A new series with its points, not yet drawn.
+    void AttachSeries(const QList<QPointF>& points, const QColor& colour, bool labels);
+    void Redraw(Trace& trace);
+    void RedrawAll();
+    void FitSampleAxis();
+
+    std::vector<Trace> Traces;
+    QValueAxis* SampleAxis = nullptr;
+    QValueAxis* ValueAxis = nullptr;
+    bool Zoomed = false;
+    bool SettingRange = false;
+};
