@@ -19,25 +19,30 @@
 extern "C" {
 #endif
 
+/* On Windows the three functions use the system's standard calling
+ * convention (__stdcall, "WINAPI"), as host programs declare them, and are
+ * exported by their bare names (the library's .def file names them). */
 #if defined(_WIN32)
-#define MARKDEV_API __declspec(dllexport)
+#define MARKDEV_API
+#define MARKDEV_CALL __stdcall
 #else
 #define MARKDEV_API __attribute__((visibility("default")))
+#define MARKDEV_CALL
 #endif
 
 /* Carries out one command text (must contain "/" unless it starts with "WC").
  * A text starting with "r" or a digit is a read-back text: it selects a window
  * of the received data for the next OmrG and sends nothing. */
-MARKDEV_API void OmrS(const char* command);
+MARKDEV_API void MARKDEV_CALL OmrS(const char* command);
 
 /* Writes the reply of the last command into buffer: the status text and its
  * NUL, or, after a read-back text, the raw window bytes (no NUL after them).
  * The buffer must hold the whole reply. */
-MARKDEV_API void OmrG(char* buffer);
+MARKDEV_API void MARKDEV_CALL OmrG(char* buffer);
 
 /* OmrS then OmrG; returns the reply text, owned by the library and valid
  * until the next call. Raw window bytes are seen up to their first NUL. */
-MARKDEV_API const char* gyqe(const char* command);
+MARKDEV_API const char* MARKDEV_CALL gyqe(const char* command);
 
 #ifdef __cplusplus
 }

@@ -7,7 +7,22 @@
 #include "markdev.h"
 #include "transport/usb/usb.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+
+#include <mutex>
+#endif
+
 namespace {
+
+constexpr const char* kUsbAbsentMessage = "system error 238!";
+
+void reportUsbAbsent() {
+  std::fprintf(stderr, "%s\n", kUsbAbsentMessage);
+#if defined(_WIN32)
+  MessageBoxA(nullptr, kUsbAbsentMessage, "markdev", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+#endif
+}
 
 struct Process {
   markdev::SystemConnector connector;
@@ -16,20 +31,39 @@ struct Process {
   Process() {
     lib.connector = &connector;
     lib.authKey = markdev::authKeySetting();
-    if (!markdev::loadUsbLibrary()) std::fputs("system error 238!\n", stderr);
+#if !defined(_WIN32)
+    startUsb();
+#endif
   }
   ~Process() { markdev::unloadUsbLibrary(); }
+
+  void startUsb() {
+    if (!markdev::loadUsbLibrary()) reportUsbAbsent();
+  }
 };
 
 // Built when the library is loaded, so the start-up message comes at load time.
 Process process;
 
+#if defined(_WIN32)
+// Windows builds this object while the system's loader holds its lock, where
+// loading another library or showing a window can deadlock: the USB side
+// starts with the first call instead.
+std::once_flag usbStarted;
+markdev::Library& library() {
+  std::call_once(usbStarted, [] { process.startUsb(); });
+  return process.lib;
+}
+#else
+markdev::Library& library() { return process.lib; }
+#endif
+
 }  // namespace
 
 extern "C" {
 
-MARKDEV_API void OmrS(const char* command) { markdev::omrS(process.lib, command); }
-MARKDEV_API void OmrG(char* buffer) { markdev::omrG(process.lib, buffer); }
-MARKDEV_API const char* gyqe(const char* command) { return markdev::gyqeCall(process.lib, command); }
+MARKDEV_API void MARKDEV_CALL OmrS(const char* command) { markdev::omrS(library(), command); }
+MARKDEV_API void MARKDEV_CALL OmrG(char* buffer) { markdev::omrG(library(), buffer); }
+MARKDEV_API const char* MARKDEV_CALL gyqe(const char* command) { return markdev::gyqeCall(library(), command); }
 
 }

@@ -7,6 +7,7 @@
 
 #include "api/library.h"
 #include "commands/dispatch.h"
+#include "platform/message_pump.h"
 #include "readback/read_window.h"
 
 namespace markdev {
@@ -62,6 +63,7 @@ void omrS(Library& lib, const char* command) {
     lib.readBackMode = false;  // the next OmrG reports the rejection, not an old window
     return;
   }
+  pumpWaitingMessages();
 
   // USB is opened anew for every command; a serial line that vanished is
   // given up so that the reader is looked for again.
@@ -80,9 +82,11 @@ void omrS(Library& lib, const char* command) {
     return;
   }
   dispatchCommand(lib, text);
+  pumpWaitingMessages();
 }
 
 void omrG(Library& lib, char* buffer) {
+  pumpWaitingMessages();
   if (!buffer) return;
   if (!lib.readerConnected) {
     std::memcpy(buffer, "08", 3);
