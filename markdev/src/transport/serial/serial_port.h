@@ -40,11 +40,10 @@ class SerialPort final : public Transport {
 
 #if defined(_WIN32)
   bool readSome(uint8_t* buffer, size_t size, unsigned long* got);
-  bool setReadTimeouts(unsigned long interval, unsigned long total);
+  bool setReadTimeout(unsigned long ms);
 
-  void* handle_ = nullptr;              // the COM port's HANDLE, nullptr when closed
-  unsigned long readInterval_ = 0;      // the read time-outs the port holds now
-  unsigned long readTotal_ = 0;
+  void* handle_ = nullptr;          // the COM port's HANDLE, nullptr when closed
+  unsigned long readTimeoutMs_ = 0;  // the read time-out the port holds now
 #else
   int fd_ = -1;
 #endif

@@ -18,7 +18,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::array<uint8_t, 3> kPreamble{0x00, 0x00, 0x00};
-constexpr size_t kReadChunk = 4096;
 constexpr DWORD kInQueue = 40960;
 constexpr DWORD kOutQueue = 4096;
 // The longest one read blocks before the thread's messages are handled again.
@@ -78,9 +77,8 @@ bool SerialPort::open(const std::string& path) {
     return false;
   }
   handle_ = h;
-  readInterval_ = 0;  // {0, 0} is never set: the next call writes the time-outs
-  readTotal_ = 0;
-  if (!setReadTimeouts(MAXDWORD, 0)) {
+  readTimeoutMs_ = 0;  // 0 (a read without limit) is never kept: set the write time-out now
+  if (!setReadTimeout(static_cast<unsigned long>(kPumpStep.count()))) {
     close();
     return false;
   }
@@ -93,20 +91,17 @@ void SerialPort::close() {
   handle_ = nullptr;
 }
 
-// interval MAXDWORD with total 0: a read returns at once with what has
-// arrived. interval 0 with total t: a read returns when its buffer is full
-// or after t ms.
-bool SerialPort::setReadTimeouts(unsigned long interval, unsigned long total) {
-  if (interval == readInterval_ && total == readTotal_) return true;
+// A read returns when its buffer is full or after ms milliseconds.
+bool SerialPort::setReadTimeout(unsigned long ms) {
+  if (ms == readTimeoutMs_) return true;
   COMMTIMEOUTS t{};
-  t.ReadIntervalTimeout = interval;
+  t.ReadIntervalTimeout = 0;
   t.ReadTotalTimeoutMultiplier = 0;
-  t.ReadTotalTimeoutConstant = total;
+  t.ReadTotalTimeoutConstant = ms;
   t.WriteTotalTimeoutMultiplier = 0;
   t.WriteTotalTimeoutConstant = static_cast<DWORD>(kFullWait.count());
   if (!SetCommTimeouts(handle_, &t)) return false;
-  readInterval_ = interval;
-  readTotal_ = total;
+  readTimeoutMs_ = ms;
   return true;
 }
 
@@ -128,13 +123,7 @@ bool SerialPort::writeAll(const uint8_t* bytes, size_t n) {
   return written == n;
 }
 
-void SerialPort::discardInput() {
-  std::array<uint8_t, kReadChunk> chunk{};
-  unsigned long got = 0;
-  if (!setReadTimeouts(MAXDWORD, 0)) return;
-  while (readSome(chunk.data(), chunk.size(), &got) && got > 0) {
-  }
-}
+void SerialPort::discardInput() { PurgeComm(handle_, PURGE_RXCLEAR); }
 
 void SerialPort::sendFrame(std::span<const uint8_t> frame) {
   if (!handle_ || frame.size() > kMaxFrameSize) return;
@@ -149,21 +138,21 @@ void SerialPort::sendFrame(std::span<const uint8_t> frame) {
 void SerialPort::waitFrame(Receiver& rx, bool shortWait) {
   if (!handle_) return;
   const auto deadline = Clock::now() + (shortWait ? kShortWait : kFullWait);
-  std::array<uint8_t, kReadChunk> chunk{};
+  std::array<uint8_t, kMaxFrameSize> chunk{};
   while (!rx.frameComplete) {
     pumpWaitingMessages();
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return;
-    // Block until the first byte arrives (or the messages are due again),
-    // then take what else has arrived without waiting, and feed it all.
-    unsigned long first = 0;
-    const auto step = std::min(left, std::chrono::ceil<std::chrono::milliseconds>(kPumpStep));
-    if (!setReadTimeouts(0, static_cast<unsigned long>(step.count())) || !readSome(chunk.data(), 1, &first)) return;
-    if (first == 0) continue;
-    unsigned long more = 0;
-    const bool drained = setReadTimeouts(MAXDWORD, 0) && readSome(chunk.data() + 1, chunk.size() - 1, &more);
-    for (size_t i = 0; i < 1 + more; ++i) feedByte(rx, chunk[i]);
-    if (!drained) return;
+    // One read returns once it holds the fewest bytes that could complete
+    // the frame (so never a byte beyond it), or when the messages are due
+    // again: no switching of time-outs per byte.
+    const auto step = std::min(left, kPumpStep);
+    const size_t want = std::min(bytesToComplete(rx), chunk.size());
+    unsigned long got = 0;
+    if (!setReadTimeout(static_cast<unsigned long>(step.count()))) return;
+    const bool ok = readSome(chunk.data(), want, &got);
+    for (size_t i = 0; i < got && i < want; ++i) feedByte(rx, chunk[i]);
+    if (!ok) return;
   }
 }
 
