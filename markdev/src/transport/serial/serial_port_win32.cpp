@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "platform/message_pump.h"
 
@@ -17,7 +16,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::array<uint8_t, 3> kPreamble{0x00, 0x00, 0x00};
 constexpr DWORD kInQueue = 40960;
 constexpr DWORD kOutQueue = 4096;
 // The longest one read blocks before the thread's messages are handled again.
@@ -124,16 +122,6 @@ bool SerialPort::writeAll(const uint8_t* bytes, size_t n) {
 }
 
 void SerialPort::discardInput() { PurgeComm(handle_, PURGE_RXCLEAR); }
-
-void SerialPort::sendFrame(std::span<const uint8_t> frame) {
-  if (!handle_ || frame.size() > kMaxFrameSize) return;
-  // Bytes that came in since the last wait belong to no exchange.
-  discardInput();
-  std::array<uint8_t, kPreamble.size() + kMaxFrameSize> block{};
-  std::memcpy(block.data(), kPreamble.data(), kPreamble.size());
-  std::memcpy(block.data() + kPreamble.size(), frame.data(), frame.size());
-  writeAll(block.data(), kPreamble.size() + frame.size());
-}
 
 void SerialPort::waitFrame(Receiver& rx, bool shortWait) {
   if (!handle_) return;

@@ -1,5 +1,4 @@
-// Loads a CH375 interface library and resolves its four calls: with dlopen
-// (ch375_loader.cpp), on Windows with LoadLibrary (ch375_loader_win32.cpp).
+// Loads a CH375 interface library and resolves its four calls.
 #pragma once
 
 #include <string>
