@@ -18,7 +18,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr DWORD kInQueue = 40960;
 constexpr DWORD kOutQueue = 4096;
-// The longest one read blocks before the thread's messages are handled again.
+// The longest a wait goes without handling the thread's messages (one read
+// blocks at most this long).
 constexpr std::chrono::milliseconds kPumpStep{10};
 
 HANDLE openExclusive(const std::string& path) {
@@ -125,15 +126,20 @@ void SerialPort::discardInput() { PurgeComm(handle_, PURGE_RXCLEAR); }
 
 void SerialPort::waitFrame(Receiver& rx, bool shortWait) {
   if (!handle_) return;
-  const auto deadline = Clock::now() + (shortWait ? kShortWait : kFullWait);
+  const auto start = Clock::now();
+  const auto deadline = start + (shortWait ? kShortWait : kFullWait);
+  auto lastPump = start;  // the call that led here has just handled the messages
   std::array<uint8_t, kMaxFrameSize> chunk{};
   while (!rx.frameComplete) {
-    pumpWaitingMessages();
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto now = Clock::now();
+    if (now - lastPump >= kPumpStep) {
+      pumpWaitingMessages();
+      lastPump = now;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
     if (left.count() <= 0) return;
     // One read returns once it holds the fewest bytes that could complete
-    // the frame (so never a byte beyond it), or when the messages are due
-    // again: no switching of time-outs per byte.
+    // the frame (so never a byte beyond it), or when the messages are due.
     const auto step = std::min(left, kPumpStep);
     const size_t want = std::min(bytesToComplete(rx), chunk.size());
     unsigned long got = 0;
