@@ -1,11 +1,13 @@
 // Page "連線測試": the three link-test groups. Start-up enables the test
 // button that matches the reader's interface.
-#include "TForm1.h"
+#include "Page5LinkTest.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <array>
 
 namespace {
 struct LinkGroup {
@@ -16,10 +18,14 @@ struct LinkGroup {
 };
 }
 
-QWidget* TForm1::BuildLinkTestPage()
+QString Page5LinkTest::Caption()
 {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("TabSheet6"));
+    return QStringLiteral("連線測試");
+}
+
+Page5LinkTest::Page5LinkTest(ReaderSession& session, QWidget* parent) : QWidget(parent), Session(session)
+{
+    setObjectName(QStringLiteral("TabSheet6"));
     const std::array<LinkGroup, 3> groups{{
         {"COM", "測試 COM 通訊速率及故障率", {"Edit15", "Edit16", "Edit17"}, "RzButton35"},
         {"USB", "測試 USB 通訊速率及故障率", {"Edit18", "Edit19", "Edit20"}, "RzButton36"},
@@ -29,7 +35,7 @@ QWidget* TForm1::BuildLinkTestPage()
                                                QStringLiteral("錯誤數據包數目")};
     std::array<QPushButton*, 3> buttons{};
     for (std::size_t g = 0; g < groups.size(); ++g) {
-        auto* box = new QGroupBox(QString::fromUtf8(groups[g].Title), page);
+        auto* box = new QGroupBox(QString::fromUtf8(groups[g].Title), this);
         box->setGeometry(4 + static_cast<int>(g) * 254, 4, 248, 300);
         auto* description = new QLabel(QString::fromUtf8(groups[g].Description), box);
         description->setGeometry(12, 24, 228, 20);
@@ -51,5 +57,23 @@ QWidget* TForm1::BuildLinkTestPage()
     RzButton35 = buttons[0];
     RzButton36 = buttons[1];
     RzButton37 = buttons[2];
-    return page;
+}
+
+void Page5LinkTest::EnableForInterface(QChar letter)
+{
+    if (letter == QChar('U'))
+        RzButton36->setEnabled(true);
+    else if (letter == QChar('C'))
+        RzButton35->setEnabled(true);
+    else if (letter == QChar('N'))
+        RzButton37->setEnabled(true);
+}
+
+void Page5LinkTest::StopRunningTests()
+{
+    const QString runningTest = QStringLiteral("停止測試");
+    if (RzButton36->text() == runningTest)
+        RzButton36->click();
+    if (RzButton35->text() == runningTest)
+        RzButton35->click();
 }

@@ -1,17 +1,21 @@
 // Page "固件升級": the reader's identity as read at start-up and the
 // firmware transfer buttons, enabled for USB readers only.
-#include "TForm1.h"
+#include "Page7Firmware.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-QWidget* TForm1::BuildFirmwarePage()
+QString Page7Firmware::Caption()
 {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("TabSheet8"));
-    auto* group = new QGroupBox(QStringLiteral("固件升級"), page);
+    return QStringLiteral("固件升級");
+}
+
+Page7Firmware::Page7Firmware(ReaderSession& session, QWidget* parent) : QWidget(parent), Session(session)
+{
+    setObjectName(QStringLiteral("TabSheet8"));
+    auto* group = new QGroupBox(QStringLiteral("固件升級"), this);
     group->setGeometry(4, 4, 761, 480);
     auto* description = new QLabel(QStringLiteral("將最新的固件下載至ＯＭＲ中來更新設備的底層驅動"), group);
     description->setGeometry(16, 24, 600, 20);
@@ -35,5 +39,30 @@ QWidget* TForm1::BuildFirmwarePage()
     RzButton12 = new QPushButton(QStringLiteral("更新固件文件"), group);
     RzButton12->setObjectName(QStringLiteral("RzButton12"));
     RzButton12->setGeometry(160, 200, 130, 32);
-    return page;
+}
+
+void Page7Firmware::ShowModel(const QString& model)
+{
+    Edit1->setText(model);
+}
+
+QString Page7Firmware::Model() const
+{
+    return Edit1->text();
+}
+
+void Page7Firmware::ShowSerialNumber(const QString& serialNumber)
+{
+    Edit10->setText(serialNumber);
+}
+
+void Page7Firmware::ShowFirmwareVersion(const QString& version)
+{
+    Edit2->setText(version);
+}
+
+void Page7Firmware::EnableTransfers(bool enabled)
+{
+    RzButton11->setEnabled(enabled);
+    RzButton12->setEnabled(enabled);
 }

@@ -52,14 +52,14 @@ double MeasureTicks()
         return -1;
     bench.Find<QTabWidget>("RzPageControl1")->setCurrentIndex(1);
     bench.Find<QPushButton>("CJszButten")->click();
-    if (!bench.Form->SZTimer->isActive())
+    if (!bench.Page<Page1Acquisition>()->SZTimer->isActive())
         return -1;
-    bench.Form->SZTimer->stop();
-    bench.Form->SZTimerTimer();  // warm-up
+    bench.Page<Page1Acquisition>()->SZTimer->stop();
+    bench.Page<Page1Acquisition>()->SZTimerTimer();  // warm-up
     QElapsedTimer clock;
     clock.start();
     for (int tick = 0; tick < Ticks; ++tick)
-        bench.Form->SZTimerTimer();
+        bench.Page<Page1Acquisition>()->SZTimerTimer();
     return clock.nsecsElapsed() / 1e6 / Ticks;
 }
 }  // namespace

@@ -26,7 +26,7 @@ int main(int argc, char* argv[])
     QDir().mkpath(output.path());
 
     RecordingWorkbench bench(DefaultMarkdevCandidates() << MarkdevPath());
-    bench.Form->Hooks.ShowMessage = [](const QString& text, const QString& caption, QMessageBox::Icon) {
+    bench.Form->Session.Hooks.ShowMessage = [](const QString& text, const QString& caption, QMessageBox::Icon) {
         std::fprintf(stderr, "message: %s (%s)\n", qPrintable(text), qPrintable(caption));
     };
     if (!bench.Start())
@@ -54,7 +54,7 @@ int main(int argc, char* argv[])
     if (!save(bench.Form.get(), QStringLiteral("page1-acquisition.png")))
         return 1;
 
-    if (bench.Form->SZTimer->isActive()) {
+    if (bench.Page<Page1Acquisition>()->SZTimer->isActive()) {
         QTest::mouseDClick(bench.Find<SampleGrid>("SZGrid")->viewport(), Qt::LeftButton);
         if (auto* fullScreen = bench.Form->findChild<TFrmSZ*>()) {
             QTest::qWait(2500);

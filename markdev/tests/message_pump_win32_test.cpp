@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "api/library.h"
 #include "scripted_transport.h"
@@ -40,6 +41,42 @@ TEST(MessagePump, EntryPointsDispatchWaitingMessages) {
   EXPECT_TRUE(dispatchesWaitingMessages([&] { omrG(*lib, buffer); }));
   EXPECT_STREQ(buffer, "U");
   EXPECT_FALSE(dispatchesWaitingMessages([&] { omrS(*lib, "no slash"); }));
+}
+
+// A handler run by the pumping that calls in again on the same thread: it
+// must not wait for the lock its own thread holds, and the call in progress
+// must go on undisturbed.
+struct Nested {
+  Library* lib = nullptr;
+  int calls = 0;
+  std::string omrG, gyqe;
+} nested;
+
+void CALLBACK callInAgain(HWND, UINT, UINT_PTR, DWORD) {
+  if (nested.calls++ > 0) return;
+  omrS(*nested.lib, "v/");
+  char buffer[1024] = "untouched";
+  omrG(*nested.lib, buffer);
+  nested.omrG = buffer;
+  nested.gyqe = gyqeCall(*nested.lib, "v/");
+}
+
+TEST(MessagePump, AHandlerCallingInAgainIsRefusedNotDeadlocked) {
+  ScriptedTransport t;
+  ScriptedConnector connector{t};
+  auto lib = std::make_unique<Library>();
+  lib->connector = &connector;
+  t.onSend = [&t](const Bytes& f) { t.queue(f[5] == 0x55 ? dataFrame({0xAA}) : answer('O')); };
+  nested = Nested{lib.get()};
+  const UINT_PTR timer = SetTimer(nullptr, 0, 1, callInAgain);
+  Sleep(20);
+  const std::string outer = gyqeCall(*lib, "R m/");
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(nested.calls, 1);
+  EXPECT_EQ(nested.omrG, "08");
+  EXPECT_EQ(nested.gyqe, "08");
+  EXPECT_EQ(outer, "U");
+  EXPECT_EQ(t.sent.size(), 1u);  // only the outer call's probe went out
 }
 
 TEST(MessagePump, AQuitRequestIsKeptForTheHostsLoop) {

@@ -4,6 +4,7 @@ namespace omrsim {
 
 Faults::Inbound Faults::OnFrameReceived() {
   ++received_;
+  if (received_ <= options_.silent_first) return Inbound::kIgnore;
   if (options_.silent_after && received_ > *options_.silent_after) return Inbound::kIgnore;
   if (options_.answer_t_nth != 0 && received_ == options_.answer_t_nth) return Inbound::kAnswerDamaged;
   return Inbound::kProcess;

@@ -11,11 +11,18 @@
 
 namespace omrsim {
 
+// A reply of more than one data frame that never ends: each ContinueRequest
+// gets one more frame. kStuck: the index stops one short of the count;
+// kCycle: count 255 and the index runs 1..254 over and over.
+enum class EndlessData { kOff, kStuck, kCycle };
+
 struct FaultOptions {
   double corrupt_rate = 0.0;            // fraction of sent frames with a wrong check byte
   uint64_t corrupt_nth = 0;             // this sent frame (1-based) goes out damaged; 0 = none
   uint64_t answer_t_nth = 0;            // this received frame is answered 'T'; 0 = none
   std::optional<uint64_t> silent_after; // after this many received frames, answer nothing
+  uint64_t silent_first = 0;            // the first this many received frames get no answer
+  EndlessData endless_data = EndlessData::kOff;
   uint64_t drop_after = 0;              // after this many sent frames, drop the line once; 0 = never
   uint64_t seed = 1;
 };
@@ -34,6 +41,7 @@ class Faults {
   // True once, right after the frame that reaches the drop-after count was sent.
   bool TakeDropRequest();
 
+  EndlessData endless_data() const { return options_.endless_data; }
   uint64_t frames_received() const { return received_; }
   uint64_t frames_sent() const { return sent_; }
   uint64_t frames_corrupted() const { return corrupted_; }

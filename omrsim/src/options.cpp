@@ -48,6 +48,10 @@ const char* UsageText() {
          "  --corrupt-nth N      the Nth sent frame goes out damaged\n"
          "  --answer-t N         answer 'T' to the Nth received frame\n"
          "  --silent-after N     answer nothing after N received frames\n"
+         "  --silent-first N     answer nothing to the first N received frames\n"
+         "  --endless-data MODE  replies of 2+ data frames never end: 'stuck' (index\n"
+         "                       stops one short of the count) or 'cycle' (count 255,\n"
+         "                       index 1..254 over and over)\n"
          "  --card-error HEX     every card read reports this status\n"
          "  --drop-after N       drop the line after N sent frames, redial later\n"
          "  --redial-ms MS       delay before the line comes back (default 300)\n"
@@ -92,6 +96,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       uint64_t n = 0;
       ok = ParseUnsigned(v, 10, n);
       o.faults.silent_after = n;
+    } else if (name == "--silent-first") ok = ParseUnsigned(v, 10, o.faults.silent_first);
+    else if (name == "--endless-data") {
+      ok = v == "stuck" || v == "cycle";
+      o.faults.endless_data = v == "stuck" ? EndlessData::kStuck : EndlessData::kCycle;
     } else if (name == "--card-error") {
       uint8_t status = 0;
       ok = ParseUnsigned(v, 16, status);

@@ -10,6 +10,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 
+#include <atomic>
 #include <mutex>
 #endif
 
@@ -32,14 +33,10 @@ struct Process {
     lib.connector = &connector;
     lib.authKey = markdev::authKeySetting();
 #if !defined(_WIN32)
-    startUsb();
+    if (!markdev::loadUsbLibrary()) reportUsbAbsent();
 #endif
   }
   ~Process() { markdev::unloadUsbLibrary(); }
-
-  void startUsb() {
-    if (!markdev::loadUsbLibrary()) reportUsbAbsent();
-  }
 };
 
 // Built when the library is loaded, so the start-up message comes at load time.
@@ -48,10 +45,14 @@ Process process;
 #if defined(_WIN32)
 // Windows builds this object while the system's loader holds its lock, where
 // loading another library or showing a window can deadlock: the USB side
-// starts with the first call instead.
+// starts with the first call instead. The message box is shown outside the
+// once-only step, because its own message loop may run a host handler that
+// calls in again.
 std::once_flag usbStarted;
+std::atomic<bool> usbAbsentToReport{false};
 markdev::Library& library() {
-  std::call_once(usbStarted, [] { process.startUsb(); });
+  std::call_once(usbStarted, [] { usbAbsentToReport = !markdev::loadUsbLibrary(); });
+  if (usbAbsentToReport.exchange(false)) reportUsbAbsent();
   return process.lib;
 }
 #else

@@ -42,6 +42,9 @@ bool openSerialConnection(Library& lib, int port) {
   }
   onlineProbe(lib);
   lib.readerConnected = lib.statusText == "U";
+  // A port without an answer is not kept: the next command probes it afresh,
+  // and finds a reader that was switched on in between.
+  if (!lib.readerConnected && lib.connector) lib.connector->releaseSerial();
   return lib.readerConnected;
 }
 
@@ -49,14 +52,13 @@ bool isReadBackText(std::string_view text) {
   return !text.empty() && (text[0] == 'r' || (text[0] >= '0' && text[0] <= '9'));
 }
 
-}  // namespace
-
-void omrS(Library& lib, const char* command) {
+void runCommand(Library& lib, const char* command) {
   static const char kEmpty[] = "";
   if (!command) command = kEmpty;
   lib.currentCommand = reinterpret_cast<const uint8_t*>(command);
   const std::string_view text(command);
 
+  lib.link.deadline = linkNow(lib.link) + kCallLimit;
   lib.statusText = "OK";
   if (!text.starts_with("WC") && text.find('/') == std::string_view::npos) {
     lib.statusText = "06";
@@ -85,7 +87,7 @@ void omrS(Library& lib, const char* command) {
   pumpWaitingMessages();
 }
 
-void omrG(Library& lib, char* buffer) {
+void handOverReply(Library& lib, char* buffer) {
   pumpWaitingMessages();
   if (!buffer) return;
   if (!lib.readerConnected) {
@@ -93,19 +95,67 @@ void omrG(Library& lib, char* buffer) {
     lib.replyText = "08";
     return;
   }
+  // A read-back hands out the window alone: the caller's buffer is sized for
+  // the window, which may be shorter than the status text and its NUL.
+  if (lib.readBackMode) {
+    copyReadWindow(lib, buffer);
+    return;
+  }
   std::memcpy(buffer, lib.statusText.c_str(), lib.statusText.size() + 1);
   lib.replyText = lib.statusText;
-  if (lib.readBackMode) copyReadWindow(lib, buffer);
+}
+
+// The library whose call this thread is making. While a call waits, the
+// library handles the thread's window messages; a host's handler that calls
+// in again on this thread must neither wait for the lock its own thread holds
+// nor disturb the call in progress: it is refused, as if no reader answered.
+thread_local const Library* callOnThisThread = nullptr;
+
+bool nestedCall(const Library& lib) { return callOnThisThread == &lib; }
+
+class CallHold {
+ public:
+  explicit CallHold(Library& lib) : lock_(lib.callLock) { callOnThisThread = &lib; }
+  ~CallHold() { callOnThisThread = nullptr; }
+  CallHold(const CallHold&) = delete;
+  CallHold& operator=(const CallHold&) = delete;
+
+ private:
+  std::lock_guard<std::mutex> lock_;
+};
+
+constexpr char kNestedReply[] = "08";
+
+}  // namespace
+
+void omrS(Library& lib, const char* command) {
+  if (nestedCall(lib)) return;
+  const CallHold hold(lib);
+  runCommand(lib, command);
+}
+
+void omrG(Library& lib, char* buffer) {
+  if (nestedCall(lib)) {
+    if (buffer) std::memcpy(buffer, kNestedReply, sizeof kNestedReply);
+    return;
+  }
+  const CallHold hold(lib);
+  handOverReply(lib, buffer);
 }
 
 const char* gyqeCall(Library& lib, const char* command) {
-  omrS(lib, command);
+  // Per thread: another thread's call must not change a text still being read.
+  thread_local std::string reply;
+  if (nestedCall(lib)) return kNestedReply;
+  const CallHold hold(lib);
+  runCommand(lib, command);
   // The scratch buffer always holds the whole reply: status text and NUL, or the window.
   size_t size = std::max(kScratchReplySize, lib.statusText.size() + 1);
   if (lib.readBackMode && lib.readWindowLength > 0) size = std::max(size, static_cast<size_t>(lib.readWindowLength));
   std::vector<char> scratch(size);
-  omrG(lib, scratch.data());
-  return lib.replyText.c_str();
+  handOverReply(lib, scratch.data());
+  reply = lib.replyText;
+  return reply.c_str();
 }
 
 }  // namespace markdev

@@ -1,5 +1,5 @@
 // The helpers through which every page speaks to markdev.
-#include "TForm1.h"
+#include "ReaderSession.h"
 
 #include "ReplyText.h"
 
@@ -28,7 +28,12 @@ void WriteNoReader(std::array<char, 1024>& buffer)
 }
 }
 
-QByteArray TForm1::SendCommand(const QByteArray& command)
+QString PlainMessageCaption()
+{
+    return QStringLiteral("markbench");
+}
+
+QByteArray ReaderSession::SendCommand(const QByteArray& command)
 {
     if (Hooks.CommandSent)
         Hooks.CommandSent(command);
@@ -49,7 +54,7 @@ QByteArray TForm1::SendCommand(const QByteArray& command)
     return ReplyTextOf(ReplyBuffer.data(), ReplyBuffer.size());
 }
 
-void TForm1::SendOnly(const QByteArray& command)
+void ReaderSession::SendOnly(const QByteArray& command)
 {
     if (Hooks.CommandSent)
         Hooks.CommandSent(command);
@@ -62,7 +67,7 @@ void TForm1::SendOnly(const QByteArray& command)
     });
 }
 
-void TForm1::ReadBack(int spaces, bool longForm)
+void ReaderSession::ReadBack(int spaces, bool longForm)
 {
     // The window is as long as the text: at most 208 bytes, well inside
     // ReplyBuffer.
@@ -73,7 +78,7 @@ void TForm1::ReadBack(int spaces, bool longForm)
     SendCommand(text);
 }
 
-bool TForm1::CheckOnline()
+bool ReaderSession::CheckOnline()
 {
     const QByteArray reply = SendCommand("R m/");
     if (TrimmedText(reply) == QStringLiteral("U"))
@@ -82,7 +87,7 @@ bool TForm1::CheckOnline()
     return false;
 }
 
-void TForm1::PumpWait(int milliseconds)
+void ReaderSession::PumpWait(int milliseconds)
 {
     // The full event loop runs while waiting: timers and clicks are handled.
     // A monotonic clock decides when the time is up; a timer alone may fire
@@ -96,12 +101,12 @@ void TForm1::PumpWait(int milliseconds)
     }
 }
 
-void TForm1::ProcessMessages()
+void ReaderSession::ProcessMessages()
 {
     QCoreApplication::processEvents();
 }
 
-void TForm1::ShowMessage(const QString& text, const QString& caption, QMessageBox::Icon icon)
+void ReaderSession::ShowMessage(const QString& text, const QString& caption, QMessageBox::Icon icon)
 {
     Hooks.ShowMessage(text, caption, icon);
 }
