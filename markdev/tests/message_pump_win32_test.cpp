@@ -67,7 +67,8 @@ TEST(MessagePump, AHandlerCallingInAgainIsRefusedNotDeadlocked) {
   auto lib = std::make_unique<Library>();
   lib->connector = &connector;
   t.onSend = [&t](const Bytes& f) { t.queue(f[5] == 0x55 ? dataFrame({0xAA}) : answer('O')); };
-  nested = Nested{lib.get()};
+  nested = Nested{};
+  nested.lib = lib.get();
   const UINT_PTR timer = SetTimer(nullptr, 0, 1, callInAgain);
   Sleep(20);
   const std::string outer = gyqeCall(*lib, "R m/");
@@ -76,7 +77,10 @@ TEST(MessagePump, AHandlerCallingInAgainIsRefusedNotDeadlocked) {
   EXPECT_EQ(nested.omrG, "08");
   EXPECT_EQ(nested.gyqe, "08");
   EXPECT_EQ(outer, "U");
-  EXPECT_EQ(t.sent.size(), 1u);  // only the outer call's probe went out
+  // Only the outer call's frames went out: the connection's probe and the
+  // command's own; the refused "v/" sent nothing.
+  ASSERT_EQ(t.sent.size(), 2u);
+  for (const Bytes& f : t.sent) EXPECT_EQ(f[5], 0x55);
 }
 
 TEST(MessagePump, AQuitRequestIsKeptForTheHostsLoop) {
