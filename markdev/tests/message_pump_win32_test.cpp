@@ -12,31 +12,42 @@
 namespace markdev::test {
 namespace {
 
-int ticks = 0;
-void CALLBACK countTick(HWND, UINT, UINT_PTR, DWORD) { ++ticks; }
-
-// Runs step with a timer that is already due; true when the step dispatched it.
+// Runs step with a timer that is already due and whose tick calls onTick.
 template <typename Step>
-bool dispatchesWaitingMessages(Step step) {
-  ticks = 0;
-  const UINT_PTR timer = SetTimer(nullptr, 0, 1, countTick);
+void withDueTimer(TIMERPROC onTick, Step step) {
+  const UINT_PTR timer = SetTimer(nullptr, 0, 1, onTick);
   Sleep(20);
   step();
   KillTimer(nullptr, timer);
   MSG leftOver;
   while (PeekMessageA(&leftOver, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) {
   }
+}
+
+int ticks = 0;
+void CALLBACK countTick(HWND, UINT, UINT_PTR, DWORD) { ++ticks; }
+
+// True when step dispatched the thread's waiting messages.
+template <typename Step>
+bool dispatchesWaitingMessages(Step step) {
+  ticks = 0;
+  withDueTimer(countTick, step);
   return ticks > 0;
 }
 
-TEST(MessagePump, EntryPointsDispatchWaitingMessages) {
+// A library with a reader on serial port 1 that answers the probe and accepts everything else.
+struct MessagePump : ::testing::Test {
   ScriptedTransport t;
   ScriptedConnector connector{t};
-  auto lib = std::make_unique<Library>();
-  lib->connector = &connector;
-  t.onSend = [&t](const Bytes& f) { t.queue(f[5] == 0x55 ? dataFrame({0xAA}) : answer('O')); };
-  char buffer[1024];
+  std::unique_ptr<Library> lib = std::make_unique<Library>();
+  void SetUp() override {
+    lib->connector = &connector;
+    t.onSend = [this](const Bytes& f) { t.queue(f[5] == 0x55 ? dataFrame({0xAA}) : answer('O')); };
+  }
+};
 
+TEST_F(MessagePump, EntryPointsDispatchWaitingMessages) {
+  char buffer[1024];
   EXPECT_TRUE(dispatchesWaitingMessages([&] { omrS(*lib, "R m/"); }));
   EXPECT_TRUE(dispatchesWaitingMessages([&] { omrG(*lib, buffer); }));
   EXPECT_STREQ(buffer, "U");
@@ -61,18 +72,11 @@ void CALLBACK callInAgain(HWND, UINT, UINT_PTR, DWORD) {
   nested.gyqe = gyqeCall(*nested.lib, "v/");
 }
 
-TEST(MessagePump, AHandlerCallingInAgainIsRefusedNotDeadlocked) {
-  ScriptedTransport t;
-  ScriptedConnector connector{t};
-  auto lib = std::make_unique<Library>();
-  lib->connector = &connector;
-  t.onSend = [&t](const Bytes& f) { t.queue(f[5] == 0x55 ? dataFrame({0xAA}) : answer('O')); };
+TEST_F(MessagePump, AHandlerCallingInAgainIsRefusedNotDeadlocked) {
   nested = Nested{};
   nested.lib = lib.get();
-  const UINT_PTR timer = SetTimer(nullptr, 0, 1, callInAgain);
-  Sleep(20);
-  const std::string outer = gyqeCall(*lib, "R m/");
-  KillTimer(nullptr, timer);
+  std::string outer;
+  withDueTimer(callInAgain, [&] { outer = gyqeCall(*lib, "R m/"); });
   EXPECT_EQ(nested.calls, 1);
   EXPECT_EQ(nested.omrG, "08");
   EXPECT_EQ(nested.gyqe, "08");
@@ -83,8 +87,7 @@ TEST(MessagePump, AHandlerCallingInAgainIsRefusedNotDeadlocked) {
   for (const Bytes& f : t.sent) EXPECT_EQ(f[5], 0x55);
 }
 
-TEST(MessagePump, AQuitRequestIsKeptForTheHostsLoop) {
-  auto lib = std::make_unique<Library>();
+TEST_F(MessagePump, AQuitRequestIsKeptForTheHostsLoop) {
   PostQuitMessage(3);
   omrS(*lib, "R m/");
   MSG msg;
