@@ -63,8 +63,9 @@ struct Nested {
   std::string omrG, gyqe;
 } nested;
 
-void CALLBACK callInAgain(HWND, UINT, UINT_PTR, DWORD) {
-  if (nested.calls++ > 0) return;
+void CALLBACK callInAgain(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);  // once: a slow call would see the timer due again
+  ++nested.calls;
   omrS(*nested.lib, "v/");
   char buffer[1024] = "untouched";
   omrG(*nested.lib, buffer);
