@@ -3,6 +3,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -54,6 +58,26 @@ bool WriteAll(int fd, const Bytes& bytes)
     }
     return true;
 }
+
+#if defined(_WIN32)
+// Windows files carry no mode bits to set; a rename does not replace a file.
+bool GiveNewFilePermissions(int) { return true; }
+bool Sync(int fd) { return _commit(fd) == 0; }
+bool Replace(const std::string& from, const std::string& to)
+{
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+#else
+// mkstemp makes the file private; give it the permissions a new file gets.
+bool GiveNewFilePermissions(int fd)
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return fchmod(fd, 0666 & ~mask) == 0;
+}
+bool Sync(int fd) { return fsync(fd) == 0; }
+bool Replace(const std::string& from, const std::string& to) { return rename(from.c_str(), to.c_str()) == 0; }
+#endif
 }  // namespace
 
 bool WriteFileWhole(const std::string& path, const Bytes& bytes, std::string& error)
@@ -64,17 +88,14 @@ bool WriteFileWhole(const std::string& path, const Bytes& bytes, std::string& er
         error = SystemError("cannot create a file beside " + path);
         return false;
     }
-    // mkstemp makes the file private; give it the permissions a new file gets.
-    const mode_t mask = umask(0);
-    umask(mask);
-    bool ok = fchmod(fd, 0666 & ~mask) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
+    bool ok = GiveNewFilePermissions(fd) && WriteAll(fd, bytes) && Sync(fd);
     if (!ok)
         error = SystemError("cannot write " + temporary);
     if (close(fd) != 0 && ok) {
         ok = false;
         error = SystemError("cannot write " + temporary);
     }
-    if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
+    if (ok && !Replace(temporary, path)) {
         ok = false;
         error = SystemError("cannot replace " + path);
     }

@@ -3,20 +3,27 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(_WIN32)
+// Like the Windows interface library: exported by bare name, __stdcall.
+#define FAKE_API extern "C" __declspec(dllexport)
+#define FAKE_CALL __stdcall
+#else
 #define FAKE_API extern "C" __attribute__((visibility("default")))
+#define FAKE_CALL
+#endif
 
 FAKE_API FakeCh375* fake_ch375_state() {
   static FakeCh375 state;
   return &state;
 }
 
-FAKE_API void* CH375OpenDevice(uint32_t) {
+FAKE_API void* FAKE_CALL CH375OpenDevice(uint32_t) {
   FakeCh375& s = *fake_ch375_state();
   ++s.opens;
   return s.present ? reinterpret_cast<void*>(0x1000) : reinterpret_cast<void*>(~uintptr_t{0});
 }
 
-FAKE_API int32_t CH375SetTimeout(uint32_t index, uint32_t writeMs, uint32_t readMs) {
+FAKE_API int32_t FAKE_CALL CH375SetTimeout(uint32_t index, uint32_t writeMs, uint32_t readMs) {
   FakeCh375& s = *fake_ch375_state();
   ++s.timeoutCalls;
   s.timeoutIndex = index;
@@ -25,7 +32,7 @@ FAKE_API int32_t CH375SetTimeout(uint32_t index, uint32_t writeMs, uint32_t read
   return 1;
 }
 
-FAKE_API int32_t CH375WriteData(uint32_t index, void* buffer, uint32_t* length) {
+FAKE_API int32_t FAKE_CALL CH375WriteData(uint32_t index, void* buffer, uint32_t* length) {
   FakeCh375& s = *fake_ch375_state();
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   s.writeIndexes.push_back(index);
@@ -34,7 +41,7 @@ FAKE_API int32_t CH375WriteData(uint32_t index, void* buffer, uint32_t* length) 
 }
 
 #ifndef FAKE_WITHOUT_READ
-FAKE_API int32_t CH375ReadData(uint32_t index, void* buffer, uint32_t* length) {
+FAKE_API int32_t FAKE_CALL CH375ReadData(uint32_t index, void* buffer, uint32_t* length) {
   FakeCh375& s = *fake_ch375_state();
   ++s.readCalls;
   s.readIndex = index;

@@ -11,6 +11,10 @@
  * command the reader from several threads use gyqe, which does both under one
  * hold of the lock.
  *
+ * On Windows a call handles the calling thread's window messages while it
+ * waits. A message handler that calls in again on that thread during a call
+ * is refused at once: OmrS does nothing, OmrG writes "08", gyqe returns "08".
+ *
  * Time: one wait for the reader lasts at most 1 s on a serial line and 9 s
  * over USB. No call goes on past 60 s, whatever the reader answers: after
  * that no further wait for the reader begins and the command reports its
@@ -35,10 +39,15 @@
 extern "C" {
 #endif
 
+/* On Windows the three functions use the system's standard calling
+ * convention (__stdcall, "WINAPI"), as host programs declare them, and are
+ * exported by their bare names (the library's .def file names them). */
 #if defined(_WIN32)
-#define MARKDEV_API __declspec(dllexport)
+#define MARKDEV_API
+#define MARKDEV_CALL __stdcall
 #else
 #define MARKDEV_API __attribute__((visibility("default")))
+#define MARKDEV_CALL
 #endif
 
 /* Carries out one command text (must contain "/" unless it starts with "WC").
@@ -51,18 +60,18 @@ extern "C" {
  * library reads 5 + L bytes from command, so the caller must pass at least
  * that many; a shorter text is read past its end. Only the first 5 bytes must
  * lie before the first NUL (a shorter header gives "NO", nothing sent). */
-MARKDEV_API void OmrS(const char* command);
+MARKDEV_API void MARKDEV_CALL OmrS(const char* command);
 
 /* Writes the reply of the last command into buffer: the status text and its
  * NUL, or, after a read-back text, exactly the raw window bytes (as many as
  * the read-back text is long; 8192 for one holding "ALL") and nothing after
  * them. The buffer must hold the whole reply. */
-MARKDEV_API void OmrG(char* buffer);
+MARKDEV_API void MARKDEV_CALL OmrG(char* buffer);
 
 /* OmrS then OmrG under one hold of the lock; returns the reply text, owned
  * by the library and kept per thread: valid until the calling thread's next
  * gyqe. Raw window bytes are seen up to their first NUL. */
-MARKDEV_API const char* gyqe(const char* command);
+MARKDEV_API const char* MARKDEV_CALL gyqe(const char* command);
 
 #ifdef __cplusplus
 }

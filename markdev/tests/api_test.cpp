@@ -1,8 +1,12 @@
 // The entry check, the connection step and the hand-over of results.
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
 #include <string>
@@ -14,6 +18,44 @@
 
 namespace markdev::test {
 namespace {
+
+// Two pages, the second one inaccessible: a write past the first faults.
+class GuardedPage {
+ public:
+  GuardedPage() {
+#if defined(_WIN32)
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    size_ = info.dwPageSize;
+    base_ = static_cast<char*>(VirtualAlloc(nullptr, 2 * size_, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    DWORD old = 0;
+    if (base_ && !VirtualProtect(base_ + size_, size_, PAGE_NOACCESS, &old)) base_ = nullptr;
+#else
+    size_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* map = mmap(nullptr, 2 * size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    base_ = map == MAP_FAILED ? nullptr : static_cast<char*>(map);
+    if (base_ && mprotect(base_ + size_, size_, PROT_NONE) != 0) base_ = nullptr;
+#endif
+  }
+  ~GuardedPage() {
+    if (!base_) return;
+#if defined(_WIN32)
+    VirtualFree(base_, 0, MEM_RELEASE);
+#else
+    munmap(base_, 2 * size_);
+#endif
+  }
+  GuardedPage(const GuardedPage&) = delete;
+  GuardedPage& operator=(const GuardedPage&) = delete;
+
+  bool ok() const { return base_ != nullptr; }
+  // The last n accessible bytes.
+  char* lastBytes(size_t n) const { return base_ + size_ - n; }
+
+ private:
+  char* base_ = nullptr;
+  size_t size_ = 0;
+};
 
 struct ApiFixture : ::testing::Test {
   ScriptedTransport t;
@@ -156,18 +198,14 @@ TEST_F(ApiFixture, ReadBackWritesNothingPastTheWindow) {
   lib->link.rxDirty = 2;
   // A 2-byte buffer that ends where an inaccessible page begins: one byte more
   // (the status text's NUL) is a fault.
-  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  void* map = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  ASSERT_NE(map, MAP_FAILED);
-  char* base = static_cast<char*>(map);
-  ASSERT_EQ(mprotect(base + page, page, PROT_NONE), 0);
-  char* window = base + page - 2;
+  GuardedPage pages;
+  ASSERT_TRUE(pages.ok());
+  char* window = pages.lastBytes(2);
   omrS(*lib, "001/");  // start 1 ...
   omrS(*lib, "r/");    // ... kept; the length is 2
   omrG(*lib, window);
   EXPECT_EQ(std::string(window, 2), "ab");
   EXPECT_EQ(lib->replyText, "ab");
-  munmap(map, 2 * page);
 }
 
 TEST_F(ApiFixture, CallsFromSeveralThreadsEachGetTheirOwnReply) {

@@ -213,6 +213,41 @@ TEST_F(LinkFixture, BackToBackFramesAreEachReceived) {
   EXPECT_EQ(rx.payload()[0], 9);
 }
 
+// A transport reads bytesToComplete bytes at a time: it must reach the end
+// of the frame exactly, never a byte past it, whatever comes before it.
+TEST(Receiver, ReadingBytesToCompleteStopsExactlyAtTheFrameEnd) {
+  const Bytes shortest = frame(1, 1, 'C', {'O'});
+  const Bytes longest = frame(1, 1, 'D', Bytes(58, 0x1B));
+  struct Case {
+    const char* name;
+    Bytes before;
+    Bytes frame;
+  };
+  const std::vector<Case> cases = {
+      {"shortest", {}, shortest},
+      {"longest, payload of start bytes", {}, longest},
+      {"noise first", {0x00, 0x00, 0x00, 0x55}, shortest},
+      {"a start byte whose header breaks", {0x1B, 0x00}, longest},
+      {"a header with length 0", {0x1B, 0x01, 0x01, 'C', 0x00}, shortest},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes stream = c.before;
+    stream.insert(stream.end(), c.frame.begin(), c.frame.end());
+    Receiver rx;
+    size_t pos = 0;
+    while (!rx.frameComplete && pos < stream.size()) {
+      const size_t n = bytesToComplete(rx);
+      ASSERT_GE(n, 1u);
+      ASSERT_LE(pos + n, stream.size()) << "would read past the frame at " << pos;
+      for (size_t i = 0; i < n; ++i) feedByte(rx, stream[pos++]);
+    }
+    EXPECT_TRUE(rx.frameComplete);
+    EXPECT_EQ(pos, stream.size());
+    EXPECT_EQ(rx.result, 'O');
+  }
+}
+
 TEST_F(LinkFixture, MessageSizeIsLimitedTo255Frames) {
   acceptAll();
   EXPECT_TRUE(send(std::string(kMaxMessageSize, 'a'), 'D'));

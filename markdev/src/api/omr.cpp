@@ -8,6 +8,7 @@
 
 #include "api/library.h"
 #include "commands/dispatch.h"
+#include "platform/message_pump.h"
 #include "readback/read_window.h"
 
 namespace markdev {
@@ -65,6 +66,7 @@ void carryOut(Library& lib, const char* command) {
     lib.readBackMode = false;  // the next OmrG reports the rejection, not an old window
     return;
   }
+  pumpWaitingMessages();
 
   // USB is opened anew for every command; a serial line that vanished is
   // given up so that the reader is looked for again.
@@ -83,6 +85,7 @@ void carryOut(Library& lib, const char* command) {
     return;
   }
   dispatchCommand(lib, text);
+  pumpWaitingMessages();
 }
 
 // What the next OmrG hands out, in words for the trace.
@@ -103,6 +106,7 @@ void runCommand(Library& lib, const char* command) {
 }
 
 void handOverReply(Library& lib, char* buffer) {
+  pumpWaitingMessages();
   if (!buffer) return;
   if (!lib.readerConnected) {
     std::memcpy(buffer, "08", 3);
@@ -119,6 +123,27 @@ void handOverReply(Library& lib, char* buffer) {
   lib.replyText = lib.statusText;
 }
 
+// The library whose call this thread is making. While a call waits, the
+// library handles the thread's window messages; a host's handler that calls
+// in again on this thread must neither wait for the lock its own thread holds
+// nor disturb the call in progress: it is refused, as if no reader answered.
+thread_local const Library* callOnThisThread = nullptr;
+
+bool nestedCall(const Library& lib) { return callOnThisThread == &lib; }
+
+class CallHold {
+ public:
+  explicit CallHold(Library& lib) : lock_(lib.callLock) { callOnThisThread = &lib; }
+  ~CallHold() { callOnThisThread = nullptr; }
+  CallHold(const CallHold&) = delete;
+  CallHold& operator=(const CallHold&) = delete;
+
+ private:
+  std::lock_guard<std::mutex> lock_;
+};
+
+constexpr char kNestedReply[] = "08";
+
 }  // namespace
 
 void setTrace(Library& lib, Trace trace) {
@@ -129,19 +154,25 @@ void setTrace(Library& lib, Trace trace) {
 }
 
 void omrS(Library& lib, const char* command) {
-  const std::lock_guard lock(lib.callLock);
+  if (nestedCall(lib)) return;
+  const CallHold hold(lib);
   runCommand(lib, command);
 }
 
 void omrG(Library& lib, char* buffer) {
-  const std::lock_guard lock(lib.callLock);
+  if (nestedCall(lib)) {
+    if (buffer) std::memcpy(buffer, kNestedReply, sizeof kNestedReply);
+    return;
+  }
+  const CallHold hold(lib);
   handOverReply(lib, buffer);
 }
 
 const char* gyqeCall(Library& lib, const char* command) {
   // Per thread: another thread's call must not change a text still being read.
   thread_local std::string reply;
-  const std::lock_guard lock(lib.callLock);
+  if (nestedCall(lib)) return kNestedReply;
+  const CallHold hold(lib);
   runCommand(lib, command);
   // The scratch buffer always holds the whole reply: status text and NUL, or the window.
   size_t size = std::max(kScratchReplySize, lib.statusText.size() + 1);

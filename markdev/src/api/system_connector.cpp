@@ -9,7 +9,11 @@ namespace markdev {
 std::string serialPortPath(int port) {
   const char* name = port == 1 ? "MARKDEV_COM1" : "MARKDEV_COM2";
   if (const char* value = std::getenv(name); value && *value) return value;
+#if defined(_WIN32)
+  return port == 1 ? "\\\\.\\COM1" : "\\\\.\\COM2";
+#else
   return port == 1 ? "/dev/ttyS0" : "/dev/ttyS1";
+#endif
 }
 
 Transport* SystemConnector::openUsb() { return markdev::openUsb(); }

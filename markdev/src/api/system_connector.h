@@ -1,5 +1,5 @@
 // Finds a reader on this machine: USB through the CH375 interface library,
-// then serial ports 1 and 2 named by MARKDEV_COM1 and MARKDEV_COM2.
+// then serial ports 1 and 2.
 #pragma once
 
 #include <string>
@@ -9,7 +9,8 @@
 
 namespace markdev {
 
-// Device path of serial port n: MARKDEV_COMn, else /dev/ttyS0 or /dev/ttyS1.
+// Device path of serial port n: MARKDEV_COMn, else /dev/ttyS0 or /dev/ttyS1
+// (on Windows \\.\COM1 or \\.\COM2).
 std::string serialPortPath(int port);
 
 class SystemConnector final : public Connector {

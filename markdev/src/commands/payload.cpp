@@ -77,7 +77,11 @@ uint8_t weekdayToday(const Library& lib) {
   if (lib.weekdayNow) return static_cast<uint8_t>(lib.weekdayNow());
   const std::time_t now = std::time(nullptr);
   std::tm local{};
+#if defined(_WIN32)
+  localtime_s(&local, &now);
+#else
   localtime_r(&now, &local);
+#endif
   return static_cast<uint8_t>(local.tm_wday + 1);  // tm_wday: 0 = Sunday
 }
 

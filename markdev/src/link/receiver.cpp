@@ -56,4 +56,16 @@ void feedByte(Receiver& rx, uint8_t b) {
   }
 }
 
+size_t bytesToComplete(const Receiver& rx) {
+  constexpr size_t kShortestFrame = kFrameOverhead + 1;
+  switch (rx.state) {
+    case 5:  // the payload's rest and the check byte
+      return static_cast<size_t>(rx.frame[4] - rx.payloadPos) + 1;
+    case 6:
+      return 1;
+    default:  // states 0 to 4: the header's rest, one payload byte and the check byte
+      return kShortestFrame - static_cast<size_t>(rx.state);
+  }
+}
+
 }  // namespace markdev

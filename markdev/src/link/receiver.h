@@ -3,6 +3,7 @@
 // its range checks go. Any byte breaking the layout drops the frame.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "link/frame.h"
@@ -32,5 +33,10 @@ struct Receiver {
 };
 
 void feedByte(Receiver& rx, uint8_t b);
+
+// The fewest bytes that could complete a frame from the receiver's state (7
+// while it waits for a start byte). A transport that reads exactly this many
+// never takes a byte beyond the end of the frame being received.
+size_t bytesToComplete(const Receiver& rx);
 
 }  // namespace markdev

@@ -15,6 +15,7 @@
 
 #include "../test_images.h"
 #include "firmware_transfer.h"
+#include "serial_line_time.h"
 #include "usb_round_trip.h"
 #include "virtual_reader.h"
 
@@ -23,8 +24,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kSerialBitsPerByte = 10.0;  // start, 8 data, stop
-constexpr double kSerialBaud = 115200.0;
 constexpr size_t kSerialImageBytes = 65536;
 constexpr size_t kBackupImageBytes = 262144;
 constexpr size_t kFaultImageBytes = 65536;
@@ -70,18 +69,6 @@ void inChild(const BuildPaths& paths, const Environment& env, const std::functio
   if (pid > 0) waitpid(pid, nullptr, 0);
 }
 
-// Bytes on the serial line for a firmware write of size bytes, both
-// directions: every host frame has a 3-byte preamble; every answer is a
-// 7-byte control frame.
-double serialWriteLineBytes(size_t size) {
-  constexpr double kPreamble = 3, kAnswer = 7, kOverhead = 6;
-  const double command = kPreamble + kOverhead + 1 + kAnswer;  // "PRO/", "WC S/"
-  const size_t full = size / kChunkSize;
-  const size_t finalData = size % kChunkSize + 1;                // the remainder and '/'
-  return 2 * command + full * (kPreamble + kOverhead + kChunkSize + kAnswer) +
-         (kPreamble + kOverhead + finalData + kAnswer);
-}
-
 // paced: omrsim holds every byte for its line time at 115200 baud; without
 // pacing the figure is the software's own share (markdev, pty, omrsim).
 void serialFirmwareWrite(const BuildPaths& paths, bool paced) {
@@ -97,7 +84,7 @@ void serialFirmwareWrite(const BuildPaths& paths, bool paced) {
     const double seconds = secondsSince(start);
     if (status != "OK") return printText(name, "write failed: " + status);
     if (!paced) return print(name, seconds);
-    const double lineSeconds = serialWriteLineBytes(image.size()) * kSerialBitsPerByte / kSerialBaud;
+    const double lineSeconds = serialWriteLineSeconds(image.size());
     print("serial_fw_write_s", seconds);
     print("serial_fw_write_line_s", lineSeconds);
     print("serial_fw_write_ratio", seconds / lineSeconds);

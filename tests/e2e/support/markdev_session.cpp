@@ -116,13 +116,6 @@ std::optional<Bytes> InProcessMarkdev::readBack(std::string_view text, size_t wi
   return reply.window;
 }
 
-std::string readBackText(size_t length) {
-  std::string text = "001";
-  if (length > 4) text.append(length - 4, ' ');
-  text += '/';
-  return text;
-}
-
 bool MarkdevSession::start(const std::string& markdevLibrary, const Environment& env, const std::string& stderrFile) {
   stop();
   int down[2];

@@ -79,6 +79,11 @@ class MarkdevSession : public CommandRunner {
 };
 
 // A read-back text of exactly length characters selecting RxData from position 1.
-std::string readBackText(size_t length);
+inline std::string readBackText(size_t length) {
+  std::string text = "001";
+  if (length > 4) text.append(length - 4, ' ');
+  text += '/';
+  return text;
+}
 
 }  // namespace e2e

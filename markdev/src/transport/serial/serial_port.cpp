@@ -16,7 +16,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::array<uint8_t, 3> kPreamble{0x00, 0x00, 0x00};
 constexpr size_t kReadChunk = 4096;
 
 int openExclusive(const std::string& path) {
@@ -106,19 +105,6 @@ void SerialPort::discardInput() {
   std::array<uint8_t, kReadChunk> chunk{};
   while (::read(fd_, chunk.data(), chunk.size()) > 0) {
   }
-}
-
-void SerialPort::sendFrame(std::span<const uint8_t> frame) {
-  if (fd_ < 0 || frame.size() > kMaxFrameSize) return;
-  // Bytes that came in since the last wait belong to no exchange: the receiver
-  // starts afresh with every transmission, so they are dropped, not taken as
-  // the answer to this frame.
-  discardInput();
-  // Preamble and frame in one write: the same bytes on the line, one system call.
-  std::array<uint8_t, kPreamble.size() + kMaxFrameSize> block{};
-  std::memcpy(block.data(), kPreamble.data(), kPreamble.size());
-  std::memcpy(block.data() + kPreamble.size(), frame.data(), frame.size());
-  writeAll(block.data(), kPreamble.size() + frame.size());
 }
 
 void SerialPort::waitFrame(Receiver& rx, bool shortWait) {

@@ -1,6 +1,8 @@
 // A serial line to the reader: raw 115200 8N1, no flow control, opened
 // exclusively. Frames go out behind a 3-byte preamble; the wait reads the
 // line as bytes arrive and feeds them to the receiver on the calling thread.
+// serial_port.cpp holds the POSIX port (termios), serial_port_win32.cpp the
+// Windows one (a COM port handle); serial_frame.cpp what they share.
 #pragma once
 
 #include <chrono>
@@ -36,7 +38,18 @@ class SerialPort final : public Transport {
   bool writeAll(const uint8_t* bytes, size_t n);
   void discardInput();
 
+#if defined(_WIN32)
+  bool isOpen() const { return handle_ != nullptr; }
+  bool readSome(uint8_t* buffer, size_t size, unsigned long* got);
+  bool setReadTimeout(unsigned long ms);
+
+  void* handle_ = nullptr;          // the COM port's HANDLE, nullptr when closed
+  unsigned long readTimeoutMs_ = 0;  // the read time-out the port holds now
+#else
+  bool isOpen() const { return fd_ >= 0; }
+
   int fd_ = -1;
+#endif
   bool lost_ = false;
 };
 

@@ -1,4 +1,4 @@
-// Loads a CH375 interface library with dlopen and resolves its four calls.
+// Loads a CH375 interface library and resolves its four calls.
 #pragma once
 
 #include <string>
@@ -15,7 +15,8 @@ class Ch375Library {
   ~Ch375Library() { unload(); }
 
   // Loads the library at path. False, with nothing kept loaded, when it cannot
-  // be loaded or lacks one of the four calls.
+  // be loaded or lacks one of the four calls. On Windows a file that is not
+  // at path is then looked for by its name in the system's DLL folders.
   bool load(const std::string& path);
   void unload();
 
@@ -29,7 +30,8 @@ class Ch375Library {
 };
 
 // The library to load: MARKDEV_CH375_LIBRARY when set and not empty, else
-// libch375usb.so in the folder of the binary that holds markdev's code.
+// libch375usb.so (on Windows CH375DLL.DLL) in the folder of the binary that
+// holds markdev's code.
 std::string ch375LibraryPath();
 
 }  // namespace markdev
