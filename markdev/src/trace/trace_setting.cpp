@@ -3,6 +3,10 @@
 
 #include <cstdlib>
 
+#if !defined(O_CLOEXEC)
+#define O_CLOEXEC 0  // Windows: handles are not inherited by default
+#endif
+
 #include "trace/trace.h"
 
 namespace markdev {
