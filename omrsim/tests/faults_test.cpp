@@ -110,7 +110,7 @@ TEST(Options, ParsesValuesAndRejectsBadOnes) {
   std::string error;
   const auto o = ParseOptions({"--serial", "/tmp/x", "--usb", "/tmp/s", "--seed", "9", "--auth-key", "0x01020304",
                                "--corrupt-rate", "0.5", "--card-error", "16", "--silent-after", "0", "--baud",
-                               "9600", "--verbose"},
+                               "9600", "--firmware-version", "1.08.02", "--verbose"},
                               error);
   ASSERT_TRUE(o) << error;
   EXPECT_EQ(o->seed, 9u);
@@ -120,6 +120,7 @@ TEST(Options, ParsesValuesAndRejectsBadOnes) {
   EXPECT_EQ(o->card_error, 0x16);
   EXPECT_EQ(o->faults.silent_after, 0u);
   EXPECT_EQ(o->baud, 9600u);
+  EXPECT_EQ(o->firmware_version, "1.08.02");
   EXPECT_TRUE(o->verbose);
 
   const std::vector<std::vector<std::string>> bad = {
@@ -132,6 +133,7 @@ TEST(Options, ParsesValuesAndRejectsBadOnes) {
       {"--serial", "/tmp/x", "--auth-key", "xyz"},
       {"--serial", "/tmp/x", "--answer-t", "3x"},
       {"--serial", "/tmp/x", "--frobnicate", "1"},
+      {"--serial", "/tmp/x", "--firmware-version", ""},
       {"--vendor-answer", "1234567"},
   };
   for (const auto& args : bad) {
