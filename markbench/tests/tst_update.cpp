@@ -336,6 +336,8 @@ void UpdateTest::fetch_data()
                                    << qint64(5000) << FetchOutcome::Failed;
     QTest::newRow("not found") << answer([](ServedAnswer& a) { a.Status = 404; }) << qint64(5000)
                                << FetchOutcome::Failed;
+    QTest::newRow("error page beyond the limit") << answer([](ServedAnswer& a) { a.Status = 500; })
+                                                 << qint64(100) << FetchOutcome::Failed;
     QTest::newRow("server error") << answer([](ServedAnswer& a) { a.Status = 500; }) << qint64(5000)
                                   << FetchOutcome::Failed;
     QTest::newRow("dropped") << answer([](ServedAnswer& a) { a.Drop = true; }) << qint64(5000)

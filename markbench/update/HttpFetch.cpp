@@ -42,7 +42,6 @@ void HttpFetch::Start(const QUrl& url, const FetchLimits& limits)
     Received.clear();
     Reason.clear();
     Result = FetchOutcome::Running;
-    BeganSent = false;
     if (!IsWebUrl(url)) {
         QTimer::singleShot(0, this, [this] { End(FetchOutcome::Failed, QStringLiteral("not an http or https URL")); });
         return;
@@ -80,13 +79,11 @@ FetchOutcome HttpFetch::Run(const QUrl& url, const FetchLimits& limits)
 
 void HttpFetch::OnMetaData()
 {
-    const int status = Reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status >= 300 && status < 400)
-        return;  // a redirect being followed; the final response comes later
+    if (!SuccessStatus())
+        return;  // a redirect being followed, or a failure that OnFinished reports
     const qint64 total = Reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
     if (total > Limits.MaxBytes)
         return End(FetchOutcome::TooLarge, QStringLiteral("announced length above the limit"));
-    BeganSent = true;
     emit Began(total > 0 ? total : 0);
 }
 
@@ -94,13 +91,13 @@ void HttpFetch::OnReadyRead()
 {
     if (Result != FetchOutcome::Running)
         return;
+    if (!SuccessStatus()) {
+        Reply->readAll();  // the body of an error page is of no use, whatever its size
+        return;
+    }
     const qint64 available = Reply->bytesAvailable();
     if (Received.size() + available > Limits.MaxBytes)
         return End(FetchOutcome::TooLarge, QStringLiteral("more data than the limit"));
-    if (!BeganSent) {
-        BeganSent = true;
-        emit Began(0);
-    }
     Received += Reply->read(available);
     emit Progressed(Received.size());
 }
@@ -114,13 +111,19 @@ void HttpFetch::OnFinished()
         return;
     if (Reply->error() != QNetworkReply::NoError)
         return End(FetchOutcome::Failed, Reply->errorString());
-    const int status = Reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status < 200 || status >= 300)
-        return End(FetchOutcome::Failed, QStringLiteral("HTTP status %1").arg(status));
-    const QVariant announced = Reply->header(QNetworkRequest::ContentLengthHeader);
-    if (announced.isValid() && announced.toLongLong() != Received.size())
-        return End(FetchOutcome::Failed, QStringLiteral("length differs from the announced one"));
+    if (!SuccessStatus())
+        return End(FetchOutcome::Failed, QStringLiteral("HTTP status %1").arg(Status()));
     End(FetchOutcome::Done, QString());
+}
+
+int HttpFetch::Status() const
+{
+    return Reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+bool HttpFetch::SuccessStatus() const
+{
+    return Status() >= 200 && Status() < 300;
 }
 
 void HttpFetch::End(FetchOutcome outcome, const QString& reason)

@@ -53,6 +53,8 @@ private:
     void OnReadyRead();
     void OnFinished();
     void End(FetchOutcome outcome, const QString& reason);
+    int Status() const;
+    bool SuccessStatus() const;
 
     QNetworkAccessManager& Client;
     QPointer<QNetworkReply> Reply;
@@ -60,5 +62,4 @@ private:
     QByteArray Received;
     FetchOutcome Result = FetchOutcome::Running;
     QString Reason;
-    bool BeganSent = false;
 };
