@@ -1,8 +1,9 @@
 // Page " 參數設置 ": channel and double-sheet calibration with the bar
 // display, motor timing and the temperature alarm.
-#include "TForm1.h"
+#include "Page0Calibration.h"
 
 #include "CalibrationBar.h"
+#include "ReaderSession.h"
 #include "ReplyText.h"
 #include "Temperature.h"
 #include "TypedSpinEdit.h"
@@ -70,12 +71,16 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, QRect geometry)
 
 }  // namespace
 
-QWidget* TForm1::BuildCalibrationPage()
+QString Page0Calibration::Caption()
 {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("TabSheet1"));
+    return QStringLiteral(" 參數設置 ");
+}
 
-    auto* channels = new QGroupBox(QStringLiteral("標定各路"), page);
+Page0Calibration::Page0Calibration(ReaderSession& session, QWidget* parent) : QWidget(parent), Session(session)
+{
+    setObjectName(QStringLiteral("TabSheet1"));
+
+    auto* channels = new QGroupBox(QStringLiteral("標定各路"), this);
     channels->setGeometry(4, 4, 761, 262);
     MakeLabel(channels, QStringLiteral("標定各路光電管的參數，使其在閱讀自動跟蹤塗點使閱讀標準達到一致。"),
               QRect(16, 22, 520, 18));
@@ -124,13 +129,13 @@ QWidget* TForm1::BuildCalibrationPage()
     auto* calibrateDouble = MakeButton(channels, "RzButton4", QStringLiteral("標定雙張"), QRect(448, 210, 130, 30));
     RzButton5 = MakeButton(channels, "RzButton5", QStringLiteral("保存雙張"), QRect(592, 210, 130, 30));
     RzButton5->setEnabled(false);
-    connect(readAll, &QPushButton::clicked, this, &TForm1::RzButton1Click);
-    connect(calibrateAll, &QPushButton::clicked, this, &TForm1::RzButton2Click);
-    connect(RzButton3, &QPushButton::clicked, this, &TForm1::RzButton3Click);
-    connect(calibrateDouble, &QPushButton::clicked, this, &TForm1::RzButton4Click);
-    connect(RzButton5, &QPushButton::clicked, this, &TForm1::RzButton5Click);
+    connect(readAll, &QPushButton::clicked, this, &Page0Calibration::RzButton1Click);
+    connect(calibrateAll, &QPushButton::clicked, this, &Page0Calibration::RzButton2Click);
+    connect(RzButton3, &QPushButton::clicked, this, &Page0Calibration::RzButton3Click);
+    connect(calibrateDouble, &QPushButton::clicked, this, &Page0Calibration::RzButton4Click);
+    connect(RzButton5, &QPushButton::clicked, this, &Page0Calibration::RzButton5Click);
 
-    auto* motor = new QGroupBox(QStringLiteral("設置電機阻尼參數"), page);
+    auto* motor = new QGroupBox(QStringLiteral("設置電機阻尼參數"), this);
     motor->setGeometry(4, 274, 376, 210);
     MakeLabel(motor, QStringLiteral("電機正轉時間"), QRect(24, 40, 100, 24));
     RzSpinEdit1 = MakeSpinEdit(motor, "RzSpinEdit1", 10, 255, 65, QRect(130, 40, 90, 24));
@@ -139,10 +144,10 @@ QWidget* TForm1::BuildCalibrationPage()
     RzSpinEdit3 = MakeSpinEdit(motor, "RzSpinEdit3", 10, 255, 20, QRect(130, 80, 90, 24));
     auto* readMotor = MakeButton(motor, "RzButton6", QStringLiteral("讀取電機參數"), QRect(24, 150, 130, 30));
     auto* saveMotor = MakeButton(motor, "RzButton7", QStringLiteral("保存參數設置"), QRect(190, 150, 130, 30));
-    connect(readMotor, &QPushButton::clicked, this, &TForm1::RzButton6Click);
-    connect(saveMotor, &QPushButton::clicked, this, &TForm1::RzButton7Click);
+    connect(readMotor, &QPushButton::clicked, this, &Page0Calibration::RzButton6Click);
+    connect(saveMotor, &QPushButton::clicked, this, &Page0Calibration::RzButton7Click);
 
-    auto* temperature = new QGroupBox(QStringLiteral("溫度報警設置(單位:°C)"), page);
+    auto* temperature = new QGroupBox(QStringLiteral("溫度報警設置(單位:°C)"), this);
     temperature->setGeometry(388, 274, 377, 210);
     RzCheckBox3 = new QCheckBox(QStringLiteral("允許溫度超界(&T)"), temperature);
     RzCheckBox3->setObjectName(QStringLiteral("RzCheckBox3"));
@@ -157,74 +162,73 @@ QWidget* TForm1::BuildCalibrationPage()
     Edit4->setGeometry(130, 108, 90, 24);
     auto* saveAlarm = MakeButton(temperature, "RzButton39", QStringLiteral("保存設置"), QRect(24, 150, 130, 30));
     auto* readTemperature = MakeButton(temperature, "RzButton40", QStringLiteral("讀取當前溫度"), QRect(190, 150, 130, 30));
-    connect(RzCheckBox3, &QCheckBox::clicked, this, &TForm1::RzCheckBox3Click);
-    connect(saveAlarm, &QPushButton::clicked, this, &TForm1::RzButton39Click);
-    connect(readTemperature, &QPushButton::clicked, this, &TForm1::RzButton40Click);
-    return page;
+    connect(RzCheckBox3, &QCheckBox::clicked, this, &Page0Calibration::RzCheckBox3Click);
+    connect(saveAlarm, &QPushButton::clicked, this, &Page0Calibration::RzButton39Click);
+    connect(readTemperature, &QPushButton::clicked, this, &Page0Calibration::RzButton40Click);
 }
 
-void TForm1::Sub_pro(int shapeNumber, int high, int low)
+void Page0Calibration::Sub_pro(int shapeNumber, int high, int low)
 {
     QFrame* bar = Shapes[static_cast<std::size_t>(shapeNumber - 1)];
     const BarGeometry geometry = BarFor(high, low);
     bar->setGeometry(bar->x(), geometry.Top, BarWidth, geometry.Height);
     bar->setToolTip(CalibrationHint(high, low));
-    ProcessMessages();
+    Session.ProcessMessages();
 }
 
-void TForm1::ReadCalibration(bool doubleSheetOnly)
+void Page0Calibration::ReadCalibration(bool doubleSheetOnly)
 {
-    if (!CheckOnline())
+    if (!Session.CheckOnline())
         return;
-    const QByteArray reply = SendCommand("R gcv/");
+    const QByteArray reply = Session.SendCommand("R gcv/");
     if (!IsSuccessReply(reply)) {
-        ShowMessage(QStringLiteral("Error (R gcv/) ") + QString::fromLatin1(reply), PlainMessageCaption(),
-                    QMessageBox::NoIcon);
+        Session.ShowMessage(QStringLiteral("Error (R gcv/) ") + QString::fromLatin1(reply), PlainMessageCaption(),
+                            QMessageBox::NoIcon);
         return;
     }
-    ReadBack(100, false);
+    Session.ReadBack(100, false);
     // A copy: messages processed between the bars may run other commands
     // that reuse ReplyBuffer.
     std::array<std::uint8_t, 96> pairs{};
-    std::memcpy(pairs.data(), ReplyBuffer.data(), pairs.size());
+    std::memcpy(pairs.data(), Session.ReplyBuffer.data(), pairs.size());
     for (int i = 0; i < 48; ++i) {
         if (!doubleSheetOnly || i == 46)
             Sub_pro(i + 1, pairs[static_cast<std::size_t>(2 * i + 1)], pairs[static_cast<std::size_t>(2 * i)]);
-        ProcessMessages();
+        Session.ProcessMessages();
     }
 }
 
-void TForm1::RzButton1Click()
+void Page0Calibration::RzButton1Click()
 {
     ReadCalibration(false);
 }
 
-void TForm1::RzButton2Click()
+void Page0Calibration::RzButton2Click()
 {
-    if (!CheckOnline())
+    if (!Session.CheckOnline())
         return;
-    if (!IsSuccessReply(SendCommand("R scv/"))) {
-        ShowMessage(QStringLiteral("標定不成功!"), PlainMessageCaption(), QMessageBox::NoIcon);
+    if (!IsSuccessReply(Session.SendCommand("R scv/"))) {
+        Session.ShowMessage(QStringLiteral("標定不成功!"), PlainMessageCaption(), QMessageBox::NoIcon);
         return;
     }
     RzButton3->setEnabled(true);
     ReadCalibration(false);
 }
 
-void TForm1::RzButton3Click()
+void Page0Calibration::RzButton3Click()
 {
-    if (!CheckOnline())
+    if (!Session.CheckOnline())
         return;
-    SendOnly("R cvs/");
+    Session.SendOnly("R cvs/");
     RzButton3->setEnabled(false);
 }
 
-void TForm1::RzButton4Click()
+void Page0Calibration::RzButton4Click()
 {
-    if (!CheckOnline())
+    if (!Session.CheckOnline())
         return;
-    if (!IsSuccessReply(SendCommand("R sdv/"))) {
-        ShowMessage(QStringLiteral("標定雙張不成功!"), PlainMessageCaption(), QMessageBox::NoIcon);
+    if (!IsSuccessReply(Session.SendCommand("R sdv/"))) {
+        Session.ShowMessage(QStringLiteral("標定雙張不成功!"), PlainMessageCaption(), QMessageBox::NoIcon);
         return;
     }
     for (int number = 1; number <= 48; ++number)
@@ -233,71 +237,72 @@ void TForm1::RzButton4Click()
     ReadCalibration(true);
 }
 
-void TForm1::RzButton5Click()
+void Page0Calibration::RzButton5Click()
 {
-    if (!CheckOnline())
+    if (!Session.CheckOnline())
         return;
-    SendOnly("R cvs/");
+    Session.SendOnly("R cvs/");
     RzButton5->setEnabled(false);
 }
 
-void TForm1::RzButton6Click()
+void Page0Calibration::RzButton6Click()
 {
-    if (!CheckOnline())
+    if (!Session.CheckOnline())
         return;
-    const QByteArray reply = SendCommand("R gmv/");
+    const QByteArray reply = Session.SendCommand("R gmv/");
     if (!IsSuccessReply(reply)) {
-        ShowMessage(QString::fromLatin1(reply), PlainMessageCaption(), QMessageBox::NoIcon);
+        Session.ShowMessage(QString::fromLatin1(reply), PlainMessageCaption(), QMessageBox::NoIcon);
         return;
     }
-    ReadBack(100, false);
+    Session.ReadBack(100, false);
     // The reader's values as they are, also outside the boxes' ranges.
-    RzSpinEdit1->SetNumber(static_cast<std::uint8_t>(ReplyBuffer[0]));
-    RzSpinEdit3->SetNumber(static_cast<std::uint8_t>(ReplyBuffer[1]));
+    RzSpinEdit1->SetNumber(static_cast<std::uint8_t>(Session.ReplyBuffer[0]));
+    RzSpinEdit3->SetNumber(static_cast<std::uint8_t>(Session.ReplyBuffer[1]));
 }
 
-void TForm1::RzButton7Click()
+void Page0Calibration::RzButton7Click()
 {
-    if (!CheckOnline())
+    if (!Session.CheckOnline())
         return;
     // The texts as typed, padded to three digits.
     const QString command = QStringLiteral("W smv ") + PadLeft(RzSpinEdit1->Text(), QChar('0'), 3) + QChar(' ')
                             + PadLeft(RzSpinEdit3->Text(), QChar('0'), 3) + QChar('/');
-    const QByteArray reply = SendCommand(command.toLatin1());
+    const QByteArray reply = Session.SendCommand(command.toLatin1());
     if (IsSuccessReply(reply))
-        ShowMessage(QStringLiteral("保存成功!"), PlainMessageCaption(), QMessageBox::NoIcon);
+        Session.ShowMessage(QStringLiteral("保存成功!"), PlainMessageCaption(), QMessageBox::NoIcon);
     else
-        ShowMessage(QString::fromLatin1(reply), PlainMessageCaption(), QMessageBox::NoIcon);
+        Session.ShowMessage(QString::fromLatin1(reply), PlainMessageCaption(), QMessageBox::NoIcon);
 }
 
-void TForm1::RzButton39Click()
+void Page0Calibration::RzButton39Click()
 {
-    if (!CheckOnline())
+    if (!Session.CheckOnline())
         return;
     const QString command = RzCheckBox3->isChecked()
                                 ? QStringLiteral("W stv ") + PadLeft(RzSpinEdit6->Text(), QChar('0'), 2) + QChar('/')
                                 : QStringLiteral("W stv/");
-    const QByteArray reply = SendCommand(command.toLatin1());
+    const QByteArray reply = Session.SendCommand(command.toLatin1());
     if (!IsSuccessReply(reply))
-        ShowMessage(QStringLiteral("Error (W stv/) ") + QString::fromLatin1(reply), PlainMessageCaption(),
-                    QMessageBox::NoIcon);
+        Session.ShowMessage(QStringLiteral("Error (W stv/) ") + QString::fromLatin1(reply), PlainMessageCaption(),
+                            QMessageBox::NoIcon);
 }
 
-void TForm1::RzButton40Click()
+void Page0Calibration::RzButton40Click()
 {
-    if (!CheckOnline())
+    if (!Session.CheckOnline())
         return;
-    const QByteArray reply = SendCommand("R gtv/");
+    const QByteArray reply = Session.SendCommand("R gtv/");
     if (!IsSuccessReply(reply)) {
-        ShowMessage(QStringLiteral("Error (R gtv/) ") + QString::fromLatin1(reply), PlainMessageCaption(),
-                    QMessageBox::NoIcon);
+        Session.ShowMessage(QStringLiteral("Error (R gtv/) ") + QString::fromLatin1(reply), PlainMessageCaption(),
+                            QMessageBox::NoIcon);
         return;
     }
-    ReadBack(100, false);
-    Edit4->setText(ShowTemperature(static_cast<std::uint8_t>(ReplyBuffer[0]), static_cast<std::uint8_t>(ReplyBuffer[1])));
+    Session.ReadBack(100, false);
+    const auto* window = reinterpret_cast<const std::uint8_t*>(Session.ReplyBuffer.data());
+    Edit4->setText(ShowTemperature(window[0], window[1]));
 }
 
-void TForm1::RzCheckBox3Click()
+void Page0Calibration::RzCheckBox3Click()
 {
     RzSpinEdit6->setEnabled(RzCheckBox3->isChecked());
 }

@@ -1,8 +1,9 @@
 // Page "通道採集": live samples of all 48 channels, step feed and throw-out,
 // and the way into the full-screen view.
-#include "TForm1.h"
+#include "Page1Acquisition.h"
 
 #include "../U_sz/TFrmSZ.h"
+#include "ReaderSession.h"
 #include "ReplyText.h"
 #include "SampleGrid.h"
 
@@ -38,11 +39,20 @@ const QString StepCaption = QStringLiteral("步進進紙");
 const QString ThrowCaption = QStringLiteral("甩紙");
 }  // namespace
 
-QWidget* TForm1::BuildAcquisitionPage()
+QString Page1Acquisition::Caption()
 {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("TabSheet2"));
-    auto* group = new QGroupBox(QStringLiteral("通道瞬值採集"), page);
+    return QStringLiteral("通道採集");
+}
+
+Page1Acquisition::Page1Acquisition(ReaderSession& session, QWidget* parent) : QWidget(parent), Session(session)
+{
+    setObjectName(QStringLiteral("TabSheet2"));
+    SZTimer = new QTimer(this);
+    SZTimer->setObjectName(QStringLiteral("SZTimer"));
+    SZTimer->setInterval(100);
+    connect(SZTimer, &QTimer::timeout, this, &Page1Acquisition::SZTimerTimer);
+
+    auto* group = new QGroupBox(QStringLiteral("通道瞬值採集"), this);
     group->setGeometry(4, 4, 761, 480);
     auto* explanation = new QLabel(QStringLiteral("實時採集光電感應器瞬間取值"), group);
     explanation->setGeometry(16, 24, 400, 20);
@@ -51,7 +61,7 @@ QWidget* TForm1::BuildAcquisitionPage()
     SZGrid->setObjectName(QStringLiteral("SZGrid"));
     SZGrid->setGeometry(16, 52, 678, 308);
     SZGrid->setToolTip(QStringLiteral("雙擊全屏顯示"));
-    connect(SZGrid, &SampleGrid::GridDoubleClicked, this, &TForm1::SZGridDblClick);
+    connect(SZGrid, &SampleGrid::GridDoubleClicked, this, &Page1Acquisition::SZGridDblClick);
 
     RzRadioButton1 = new QRadioButton(QStringLiteral("主光電感測器"), group);
     RzRadioButton1->setObjectName(QStringLiteral("RzRadioButton1"));
@@ -71,54 +81,74 @@ QWidget* TForm1::BuildAcquisitionPage()
     RzSpinEdit5->setGeometry(260, 378, 80, 24);
     auto* unit = new QLabel(QStringLiteral("mS"), group);
     unit->setGeometry(346, 378, 30, 24);
-    connect(RzSpinEdit5, &QSpinBox::valueChanged, this, &TForm1::RzSpinEdit5Change);
+    connect(RzSpinEdit5, &QSpinBox::valueChanged, this, &Page1Acquisition::RzSpinEdit5Change);
 
     CJszButten = new QPushButton(StartCaption, group);
     CJszButten->setObjectName(QStringLiteral("CJszButten"));
     CJszButten->setGeometry(420, 376, 120, 32);
-    connect(CJszButten, &QPushButton::clicked, this, &TForm1::CJszButtenClick);
+    connect(CJszButten, &QPushButton::clicked, this, &Page1Acquisition::CJszButtenClick);
     BJ_Button = new QPushButton(StepCaption, group);
     BJ_Button->setObjectName(QStringLiteral("BJ_Button"));
     BJ_Button->setGeometry(560, 376, 120, 32);
-    connect(BJ_Button, &QPushButton::clicked, this, &TForm1::BJ_ButtonClick);
-    return page;
+    connect(BJ_Button, &QPushButton::clicked, this, &Page1Acquisition::BJ_ButtonClick);
 }
 
-QByteArray TForm1::SampleCommand() const
+void Page1Acquisition::WriteGridHeader()
+{
+    SZGrid->WriteHeader();
+}
+
+void Page1Acquisition::StopAcquisition()
+{
+    if (SZTimer->isActive())
+        StartStop(false);
+}
+
+void Page1Acquisition::HaltTimer()
+{
+    SZTimer->stop();
+}
+
+void Page1Acquisition::FocusStartButton()
+{
+    CJszButten->setFocus();
+}
+
+QByteArray Page1Acquisition::SampleCommand() const
 {
     return RzRadioButton1->isChecked() ? QByteArray("I 4/") : QByteArray("I 4B/");
 }
 
-bool TForm1::TakeSample(bool longReadBack, std::array<std::uint8_t, 48>& sample)
+bool Page1Acquisition::TakeSample(bool longReadBack, std::array<std::uint8_t, 48>& sample)
 {
-    if (!IsSuccessReply(SendCommand(SampleCommand())))
+    if (!IsSuccessReply(Session.SendCommand(SampleCommand())))
         return false;
-    ReadBack(200, longReadBack);
+    Session.ReadBack(200, longReadBack);
     // A copy: the steps after it process messages, which may run other
     // commands through ReplyBuffer.
-    std::memcpy(sample.data(), ReplyBuffer.data(), sample.size());
+    std::memcpy(sample.data(), Session.ReplyBuffer.data(), sample.size());
     return true;
 }
 
-void TForm1::CJszButtenClick()
+void Page1Acquisition::CJszButtenClick()
 {
     StartStop(true);
 }
 
-void TForm1::StartStop(bool checkOnline)
+void Page1Acquisition::StartStop(bool checkOnline)
 {
     if (SZTimer->isActive()) {
         CJszButten->setText(StartCaption);
         SZTimer->stop();
         return;
     }
-    if (checkOnline && !CheckOnline())
+    if (checkOnline && !Session.CheckOnline())
         return;
-    const QByteArray reply = SendCommand(SampleCommand());
+    const QByteArray reply = Session.SendCommand(SampleCommand());
     if (!IsSuccessReply(reply)) {
         if (ReplyCode(reply) == 8) {
-            ShowMessage(QStringLiteral("通訊錯，未聯機，請檢查串口線及電源線!"), QStringLiteral("提示"),
-                        QMessageBox::NoIcon);
+            Session.ShowMessage(QStringLiteral("通訊錯，未聯機，請檢查串口線及電源線!"), QStringLiteral("提示"),
+                                QMessageBox::NoIcon);
         } else {
             CJszButten->setText(StartCaption);
             SZTimer->stop();
@@ -129,30 +159,30 @@ void TForm1::StartStop(bool checkOnline)
     SZTimer->start();
 }
 
-void TForm1::SZTimerTimer()
+void Page1Acquisition::SZTimerTimer()
 {
     // One device command at a time: a tick that falls due while another
     // command or tick is under way is skipped.
-    if (Device.IsBusy() || TickInProgress)
+    if (Session.DeviceBusy() || TickInProgress)
         return;
     TickInProgress = true;
     std::array<std::uint8_t, 48> sample{};
     if (TakeSample(false, sample)) {
         SZGrid->Re_Order_SZ(15);
         SZGrid->viewport()->repaint();
-        ProcessMessages();
+        Session.ProcessMessages();
         const int newest = SZGrid->NewestRow();
         SZGrid->SetCell(0, newest, HexByte(sample[46]));
         SZGrid->SetCell(1, newest, HexByte(sample[47]));
         BJ_Button->setText(sample[46] > 240 ? StepCaption : ThrowCaption);
         for (int column = 2; column < SampleGrid::ColumnCount; ++column)
             SZGrid->SetCell(column, newest, HexByte(sample[static_cast<std::size_t>(column - 2)]));
-        ProcessMessages();
+        Session.ProcessMessages();
     }
     TickInProgress = false;
 }
 
-void TForm1::RzSpinEdit5Change(int interval)
+void Page1Acquisition::RzSpinEdit5Change(int interval)
 {
     // Taken over only while running; a stopped acquisition starts again
     // with the interval the timer already has.
@@ -163,39 +193,39 @@ void TForm1::RzSpinEdit5Change(int interval)
     SZTimer->start();
 }
 
-void TForm1::BJ_ButtonClick()
+void Page1Acquisition::BJ_ButtonClick()
 {
     if (BJ_Button->text() == StepCaption) {
         if (SZTimer->isActive()) {
             CJszButten->setText(StartCaption);
             SZTimer->stop();
         }
-        if (!CheckOnline())
+        if (!Session.CheckOnline())
             return;
-        if (!IsSuccessReply(SendCommand("R step/")))
+        if (!IsSuccessReply(Session.SendCommand("R step/")))
             return;
         BJ_Button->setEnabled(false);
         CJszButten->setEnabled(false);
-        PumpWait(4000);
+        Session.PumpWait(4000);
         BJ_Button->setEnabled(true);
         CJszButten->setEnabled(true);
         StartStop(true);
         return;
     }
-    SendOnly("M o/");
-    PumpWait(800);
-    SendOnly("-/");
+    Session.SendOnly("M o/");
+    Session.PumpWait(800);
+    Session.SendOnly("-/");
     if (CJszButten->text() == StartCaption)
         StartStop(true);
 }
 
-void TForm1::SZGridDblClick()
+void Page1Acquisition::SZGridDblClick()
 {
     if (!SZTimer->isActive())
         return;
     SZTimer->stop();
     const int screenHeight = screen() ? screen()->geometry().height() : 600;
-    auto* fullScreen = new TFrmSZ(*this, FullScreenRowCount(screenHeight));
+    auto* fullScreen = new TFrmSZ(Session, *this, FullScreenRowCount(screenHeight));
     fullScreen->setObjectName(QStringLiteral("FrmSZ"));
     connect(fullScreen, &QDialog::finished, this, [this, fullScreen] {
         fullScreen->DeleteWhenIdle();

@@ -1,26 +1,29 @@
-// The shell: window, binding of markdev, start-up identity, page change and
-// closing.
+// The shell: window, binding of markdev, start-up identity, page change,
+// closing and the clock.
 #include "TForm1.h"
 
+#include "Page0Calibration.h"
+#include "Page1Acquisition.h"
+#include "Page2Gray.h"
+#include "Page3Curve.h"
+#include "Page4CardTest.h"
+#include "Page5LinkTest.h"
+#include "Page6HardwareTest.h"
+#include "Page7Firmware.h"
+#include "Page8Vendor.h"
 #include "ReplyText.h"
-#include "SampleGrid.h"
 #include "Settings.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
-
-QString PlainMessageCaption()
-{
-    return QStringLiteral("markbench");
-}
 
 TForm1::TForm1(const QStringList& markdevCandidates, QWidget* parent)
     : QMainWindow(parent), MarkdevCandidates(markdevCandidates)
@@ -30,17 +33,14 @@ TForm1::TForm1(const QStringList& markdevCandidates, QWidget* parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
-    Hooks.ShowMessage = [this](const QString& text, const QString& caption, QMessageBox::Icon icon) {
+    Session.Hooks.ShowMessage = [this](const QString& text, const QString& caption, QMessageBox::Icon icon) {
         QMessageBox box(icon, caption, text, QMessageBox::Ok, this);
         box.exec();
     };
-    Hooks.OpenFile = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
-    Hooks.EndApplication = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
-
-    SZTimer = new QTimer(this);
-    SZTimer->setObjectName(QStringLiteral("SZTimer"));
-    SZTimer->setInterval(100);
-    connect(SZTimer, &QTimer::timeout, this, &TForm1::SZTimerTimer);
+    Session.Hooks.OpenFile = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    Session.Hooks.EndApplication = [] {
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    };
 
     auto* client = new QWidget(this);
     client->setFixedSize(792, 536);
@@ -49,18 +49,32 @@ TForm1::TForm1(const QStringList& markdevCandidates, QWidget* parent)
     RzPageControl1 = new QTabWidget(client);
     RzPageControl1->setObjectName(QStringLiteral("RzPageControl1"));
     RzPageControl1->setGeometry(8, 11, 777, 521);
-    auto emptyPage = [] { return new QWidget; };
-    RzPageControl1->addTab(BuildCalibrationPage(), QStringLiteral(" 參數設置 "));
-    RzPageControl1->addTab(BuildAcquisitionPage(), QStringLiteral("通道採集"));
-    RzPageControl1->addTab(emptyPage(), QStringLiteral("灰度測試"));
-    RzPageControl1->addTab(emptyPage(), QStringLiteral("曲線採集"));
-    RzPageControl1->addTab(emptyPage(), QStringLiteral(" 綜合測試 "));
-    RzPageControl1->addTab(BuildLinkTestPage(), QStringLiteral("連線測試"));
-    RzPageControl1->addTab(emptyPage(), QStringLiteral("硬體測試"));
-    RzPageControl1->addTab(BuildFirmwarePage(), QStringLiteral("固件升級"));
-    RzPageControl1->addTab(BuildVendorPage(), QStringLiteral("編程模式"));
+    Calibration = new Page0Calibration(Session);
+    Acquisition = new Page1Acquisition(Session);
+    Gray = new Page2Gray(Session);
+    Curve = new Page3Curve(Session);
+    CardTest = new Page4CardTest(Session);
+    LinkTest = new Page5LinkTest(Session);
+    HardwareTest = new Page6HardwareTest(Session);
+    Firmware = new Page7Firmware(Session);
+    Vendor = new Page8Vendor(Session);
+    RzPageControl1->addTab(Calibration, Page0Calibration::Caption());
+    RzPageControl1->addTab(Acquisition, Page1Acquisition::Caption());
+    RzPageControl1->addTab(Gray, Page2Gray::Caption());
+    RzPageControl1->addTab(Curve, Page3Curve::Caption());
+    RzPageControl1->addTab(CardTest, Page4CardTest::Caption());
+    RzPageControl1->addTab(LinkTest, Page5LinkTest::Caption());
+    RzPageControl1->addTab(HardwareTest, Page6HardwareTest::Caption());
+    RzPageControl1->addTab(Firmware, Page7Firmware::Caption());
+    RzPageControl1->addTab(Vendor, Page8Vendor::Caption());
     RzPageControl1->setCurrentIndex(0);
     connect(RzPageControl1, &QTabWidget::currentChanged, this, &TForm1::RzPageControl1Change);
+
+    TimeTB = new QTimer(this);
+    TimeTB->setObjectName(QStringLiteral("TimeTB"));
+    TimeTB->setInterval(500);
+    connect(TimeTB, &QTimer::timeout, this, &TForm1::TimeTBTimer);
+    TimeTB->start();
 
     setFixedSize(792, 536);
     if (const QScreen* display = screen())
@@ -82,86 +96,81 @@ void TForm1::showEvent(QShowEvent* event)
 void TForm1::FormShow()
 {
     Init();
-    CompareReference.clear();
+    CardTest->ClearCompareReference();
     emit StartupFinished();
 }
 
 void TForm1::Init()
 {
-    const bool bound = Device.Bind(MarkdevCandidates);
+    const bool bound = Session.Bind(MarkdevCandidates);
     if (!bound) {
-        ShowMessage(QStringLiteral("系統錯誤: 239 !"), QStringLiteral("提示"), QMessageBox::Critical);
-        Hooks.EndApplication();
+        Session.ShowMessage(QStringLiteral("系統錯誤: 239 !"), QStringLiteral("提示"), QMessageBox::Critical);
+        Session.Hooks.EndApplication();
     }
-    SZGrid->WriteHeader();
-    TotalCardCount = 0;
+    Acquisition->WriteGridHeader();
+    CardTest->ResetCardCount();
     if (bound)
         OMR_init_ID();
 }
 
 void TForm1::OMR_init_ID()
 {
-    if (!CheckOnline())
+    if (!Session.CheckOnline())
         return;
     auto fail = [this](const QString& label, const QByteArray& reply) {
-        ShowMessage(QStringLiteral("Error (") + label + QStringLiteral(") ") + QString::fromLatin1(reply),
-                    PlainMessageCaption(), QMessageBox::NoIcon);
+        Session.ShowMessage(QStringLiteral("Error (") + label + QStringLiteral(") ") + QString::fromLatin1(reply),
+                            PlainMessageCaption(), QMessageBox::NoIcon);
     };
 
-    QByteArray reply = SendCommand("v/");
+    // The trimmed text of the last read-back.
+    auto replyText = [this] {
+        return TrimmedText(ReplyTextOf(Session.ReplyBuffer.data(), Session.ReplyBuffer.size()));
+    };
+
+    QByteArray reply = Session.SendCommand("v/");
     if (!IsSuccessReply(reply))
         return fail(QStringLiteral("R v/"), reply);
-    ReadBack(100, true);
-    Edit1->setText(TrimmedText(ReplyTextOf(ReplyBuffer.data(), ReplyBuffer.size())));
-    const QString model = Edit1->text();
+    Session.ReadBack(100, true);
+    Firmware->ShowModel(replyText());
+    const QString model = Firmware->Model();
     SetButtonsByInterfaceLetter(model.isEmpty() ? QChar() : model.back());
 
-    reply = SendCommand("R sn/");
+    reply = Session.SendCommand("R sn/");
     if (!IsSuccessReply(reply))
         return fail(QStringLiteral("R sn/"), reply);
-    ReadBack(100, true);
-    Edit10->setText(SerialNumberText(reinterpret_cast<const unsigned char*>(ReplyBuffer.data())));
+    Session.ReadBack(100, true);
+    Firmware->ShowSerialNumber(SerialNumberText(reinterpret_cast<const unsigned char*>(Session.ReplyBuffer.data())));
 
-    reply = SendCommand("R fv/");
+    reply = Session.SendCommand("R fv/");
     if (!IsSuccessReply(reply))
         return fail(QStringLiteral("R fv/"), reply);
-    ReadBack(100, true);
-    Edit2->setText(TrimmedText(ReplyTextOf(ReplyBuffer.data(), ReplyBuffer.size())));
+    Session.ReadBack(100, true);
+    Firmware->ShowFirmwareVersion(replyText());
 
-    reply = SendCommand("ROEM/");
+    reply = Session.SendCommand("ROEM/");
     if (!IsSuccessReply(reply))
         return fail(QStringLiteral("ROEM/"), reply);
-    ReadBack(200, true);
-    Oem = TrimmedText(ReplyTextOf(ReplyBuffer.data(), ReplyBuffer.size()));
+    Session.ReadBack(200, true);
+    Oem = replyText();
 }
 
 void TForm1::SetButtonsByInterfaceLetter(QChar letter)
 {
-    // The link-test buttons start disabled and are only ever enabled here.
-    if (letter == QChar('U'))
-        RzButton36->setEnabled(true);
-    else if (letter == QChar('C'))
-        RzButton35->setEnabled(true);
-    else if (letter == QChar('N'))
-        RzButton37->setEnabled(true);
-    // Firmware transfers are for USB readers.
-    RzButton11->setEnabled(letter == QChar('U'));
-    RzButton12->setEnabled(letter == QChar('U'));
+    LinkTest->EnableForInterface(letter);
+    Firmware->EnableTransfers(letter == QChar('U'));
 }
 
 void TForm1::RzPageControl1Change()
 {
-    if (SZTimer->isActive())
-        StartStop(false);
-    if (RzPageControl1->currentIndex() == 1)
-        CJszButten->setFocus();
-    // A running link test is stopped the way the operator would stop it:
-    // by clicking its button. USB first, then serial.
-    const QString runningTest = QStringLiteral("停止測試");
-    if (RzButton36->text() == runningTest)
-        RzButton36->click();
-    if (RzButton35->text() == runningTest)
-        RzButton35->click();
+    Acquisition->StopAcquisition();
+    if (RzPageControl1->currentWidget() == Acquisition)
+        Acquisition->FocusStartButton();
+    LinkTest->StopRunningTests();
+}
+
+void TForm1::TimeTBTimer()
+{
+    Vendor->ShowTime(QDateTime::currentDateTime());
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event)
@@ -195,13 +204,13 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::FormClose()
 {
-    SZTimer->stop();
+    Acquisition->HaltTimer();
     RzPageControl1Change();
     const QString file = ReadINI(QStringLiteral("Rigtest"), QStringLiteral("file"), QString());
     // The key is emptied before the file is opened; when it cannot be emptied
     // the file is not opened, or it would open again at every close.
     if (!file.isEmpty() && WriteINI(QStringLiteral("Rigtest"), QStringLiteral("file"), QString()))
-        Hooks.OpenFile(file);
-    Hooks.EndApplication();
+        Session.Hooks.OpenFile(file);
+    Session.Hooks.EndApplication();
     QCoreApplication::processEvents();
 }

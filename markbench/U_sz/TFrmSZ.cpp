@@ -1,15 +1,16 @@
 #include "TFrmSZ.h"
 
+#include "../U_Test/Page1Acquisition.h"
+#include "../U_Test/ReaderSession.h"
 #include "../U_Test/SampleGrid.h"
-#include "../U_Test/TForm1.h"
 
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <array>
 
-TFrmSZ::TFrmSZ(TForm1& mainWindow, int rowCount)
-    : QDialog(&mainWindow, Qt::Window | Qt::FramelessWindowHint), Main(mainWindow)
+TFrmSZ::TFrmSZ(ReaderSession& session, Page1Acquisition& view, int rowCount)
+    : QDialog(&view, Qt::Window | Qt::FramelessWindowHint), Session(session), View(view)
 {
     setModal(true);
     auto* layout = new QVBoxLayout(this);
@@ -38,16 +39,16 @@ void TFrmSZ::Open(int interval)
 
 void TFrmSZ::Timer1Timer()
 {
-    if (Main.DeviceBusy() || TickInProgress)
+    if (Session.DeviceBusy() || TickInProgress)
         return;
     TickInProgress = true;
     std::array<std::uint8_t, 48> sample{};
-    if (Main.TakeSample(true, sample)) {
+    if (View.TakeSample(true, sample)) {
         SZGrid->Re_Order_SZ(SZGrid->ShownRows());
         SZGrid->viewport()->repaint();
-        Main.ProcessMessages();
+        Session.ProcessMessages();
         SZGrid->WriteSample(SZGrid->NewestRow(), sample.data());
-        Main.ProcessMessages();
+        Session.ProcessMessages();
     }
     TickInProgress = false;
     if (DeleteAfterTick)

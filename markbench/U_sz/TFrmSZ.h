@@ -1,18 +1,19 @@
 // The live samples on the whole screen. It polls with its own timer through
-// the main window's helpers and buffers; a right click pauses and resumes,
-// a double click closes it.
+// the session, sampling the sensor row the acquisition page has chosen; a
+// right click pauses and resumes, a double click closes it.
 #pragma once
 
 #include <QDialog>
 
 class QTimer;
+class Page1Acquisition;
+class ReaderSession;
 class SampleGrid;
-class TForm1;
 
 class TFrmSZ : public QDialog {
     Q_OBJECT
 public:
-    TFrmSZ(TForm1& mainWindow, int rowCount);
+    TFrmSZ(ReaderSession& session, Page1Acquisition& view, int rowCount);
 
     // Shows the window modally, polling at the given interval.
     void Open(int interval);
@@ -29,7 +30,8 @@ public slots:
 private:
     void SZGridMouseDown();
 
-    TForm1& Main;
+    ReaderSession& Session;
+    Page1Acquisition& View;
     bool TickInProgress = false;
     bool DeleteAfterTick = false;
 };

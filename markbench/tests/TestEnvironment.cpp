@@ -102,12 +102,12 @@ Omrsim::~Omrsim()
 RecordingWorkbench::RecordingWorkbench(const QStringList& candidates)
     : Form(std::make_unique<TForm1>(candidates))
 {
-    Form->Hooks.ShowMessage = [this](const QString& text, const QString& caption, QMessageBox::Icon icon) {
+    Form->Session.Hooks.ShowMessage = [this](const QString& text, const QString& caption, QMessageBox::Icon icon) {
         Messages.append({text, caption, icon});
     };
-    Form->Hooks.OpenFile = [this](const QString& path) { OpenedFiles.append(path); };
-    Form->Hooks.EndApplication = [this] { ++EndRequests; };
-    Form->Hooks.CommandSent = [this](const QByteArray& command) { Commands.append(command); };
+    Form->Session.Hooks.OpenFile = [this](const QString& path) { OpenedFiles.append(path); };
+    Form->Session.Hooks.EndApplication = [this] { ++EndRequests; };
+    Form->Session.Hooks.CommandSent = [this](const QByteArray& command) { Commands.append(command); };
 }
 
 bool RecordingWorkbench::Start()

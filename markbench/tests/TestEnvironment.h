@@ -3,6 +3,7 @@
 // recorded instead of shown.
 #pragma once
 
+#include "Page1Acquisition.h"
 #include "TForm1.h"
 
 #include <QByteArray>
@@ -69,6 +70,12 @@ public:
     T* Find(const char* name) const
     {
         return Form->findChild<T*>(QString::fromLatin1(name));
+    }
+    // The page of the given class.
+    template <typename T>
+    T* Page() const
+    {
+        return Form->findChild<T*>();
     }
     // Commands sent since the last call.
     QList<QByteArray> TakeCommands();

@@ -26,7 +26,7 @@ int main(int argc, char* argv[])
     QDir().mkpath(output.path());
 
     RecordingWorkbench bench(DefaultMarkdevCandidates() << MarkdevPath());
-    bench.Form->Hooks.ShowMessage = [](const QString& text, const QString& caption, QMessageBox::Icon) {
+    bench.Form->Session.Hooks.ShowMessage = [](const QString& text, const QString& caption, QMessageBox::Icon) {
         std::fprintf(stderr, "message: %s (%s)\n", qPrintable(text), qPrintable(caption));
     };
     if (!bench.Start())
@@ -54,7 +54,7 @@ int main(int argc, char* argv[])
     if (!save(bench.Form.get(), QStringLiteral("page1-acquisition.png")))
         return 1;
 
-    if (bench.Form->SZTimer->isActive()) {
+    if (bench.Page<Page1Acquisition>()->SZTimer->isActive()) {
         QTest::mouseDClick(bench.Find<SampleGrid>("SZGrid")->viewport(), Qt::LeftButton);
         if (auto* fullScreen = bench.Form->findChild<TFrmSZ*>()) {
             QTest::qWait(2500);
@@ -65,7 +65,14 @@ int main(int argc, char* argv[])
     }
     pages->setCurrentIndex(5);
     save(bench.Form.get(), QStringLiteral("page5-link-test.png"));
+    pages->setCurrentIndex(6);
+    bench.Find<QPushButton>("RzButton14")->click();  // the display test's result line
+    save(bench.Form.get(), QStringLiteral("page6-hardware-test.png"));
     pages->setCurrentIndex(7);
     save(bench.Form.get(), QStringLiteral("page7-firmware.png"));
+    pages->setCurrentIndex(8);
+    bench.Find<QPushButton>("RzButton20")->click();  // the challenge
+    bench.Find<QPushButton>("RzButton31")->click();  // the card counter
+    save(bench.Form.get(), QStringLiteral("page8-vendor.png"));
     return 0;
 }

@@ -107,7 +107,7 @@ void AcquisitionTest::StartAcquisition()
 {
     QTest::mouseClick(StartButton, Qt::LeftButton);
     QCOMPARE(StartButton->text(), Stop);
-    QVERIFY(Bench->Form->SZTimer->isActive());
+    QVERIFY(Bench->Page<Page1Acquisition>()->SZTimer->isActive());
 }
 
 void AcquisitionTest::tickMovesRowsAndWritesSample()
@@ -115,20 +115,20 @@ void AcquisitionTest::tickMovesRowsAndWritesSample()
     StartAcquisition();
     QCOMPARE(Bench->TakeCommands(), (QList<QByteArray>{"R m/", "I 4/"}));
     // Ticks are driven by hand from here, so that each can be looked at.
-    Bench->Form->SZTimer->stop();
+    Bench->Page<Page1Acquisition>()->SZTimer->stop();
     for (int row = 1; row <= 16; ++row)
         for (int column = 0; column < SampleGrid::ColumnCount; ++column)
             Grid->SetCell(column, row, QStringLiteral("r%1").arg(row));
     const QStringList before15 = RowTexts(*Grid, 15);
     const QStringList before16 = RowTexts(*Grid, 16);
 
-    Bench->Form->SZTimerTimer();
+    Bench->Page<Page1Acquisition>()->SZTimerTimer();
     QCOMPARE(Bench->TakeCommands(), (QList<QByteArray>{"I 4/", ShortReadBack(200)}));
     QCOMPARE(RowTexts(*Grid, 14), before15);
     QCOMPARE(RowTexts(*Grid, 15), before16);
     QCOMPARE(Grid->Cell(0, 1), QStringLiteral("r2"));
     // The new sample: D and S first, then channels 01 to 46.
-    const auto* sample = reinterpret_cast<const std::uint8_t*>(Bench->Form->ReplyBuffer.data());
+    const auto* sample = reinterpret_cast<const std::uint8_t*>(Bench->Form->Session.ReplyBuffer.data());
     const QStringList first = RowTexts(*Grid, 16);
     QCOMPARE(first[0], HexByte(sample[46]));
     QCOMPARE(first[1], HexByte(sample[47]));
@@ -138,9 +138,9 @@ void AcquisitionTest::tickMovesRowsAndWritesSample()
 
     // Until the third tick the shown rows only move up; then the first
     // sample is in row 14, the last shown row.
-    Bench->Form->SZTimerTimer();
+    Bench->Page<Page1Acquisition>()->SZTimerTimer();
     QCOMPARE(RowTexts(*Grid, 14), before16);
-    Bench->Form->SZTimerTimer();
+    Bench->Page<Page1Acquisition>()->SZTimerTimer();
     QCOMPARE(RowTexts(*Grid, 14), first);
     QCOMPARE(Grid->Cell(0, 1), QStringLiteral("r4"));
 }
@@ -149,8 +149,8 @@ void AcquisitionTest::slaveSensor()
 {
     QTest::mouseClick(Bench->Find<QRadioButton>("RzRadioButton2"), Qt::LeftButton);
     StartAcquisition();
-    Bench->Form->SZTimer->stop();
-    Bench->Form->SZTimerTimer();
+    Bench->Page<Page1Acquisition>()->SZTimer->stop();
+    Bench->Page<Page1Acquisition>()->SZTimerTimer();
     QCOMPARE(Bench->TakeCommands(), (QList<QByteArray>{"R m/", "I 4B/", "I 4B/", ShortReadBack(200)}));
 }
 
@@ -160,11 +160,11 @@ void AcquisitionTest::intervalChange()
     // Stopped: the change is not taken over.
     interval->setValue(500);
     StartAcquisition();
-    QCOMPARE(Bench->Form->SZTimer->interval(), 100);
+    QCOMPARE(Bench->Page<Page1Acquisition>()->SZTimer->interval(), 100);
     // Running: taken over at once, and acquisition goes on.
     interval->setValue(300);
-    QVERIFY(Bench->Form->SZTimer->isActive());
-    QCOMPARE(Bench->Form->SZTimer->interval(), 300);
+    QVERIFY(Bench->Page<Page1Acquisition>()->SZTimer->isActive());
+    QCOMPARE(Bench->Page<Page1Acquisition>()->SZTimer->interval(), 300);
     // Ticks keep arriving at the new pace.
     Bench->TakeCommands();
     QTRY_VERIFY_WITH_TIMEOUT(Bench->Commands.count("I 4/") >= 2, 5000);
@@ -182,7 +182,7 @@ void AcquisitionTest::stepFeed()
         checkedDuringWait = true;
         QVERIFY(!StepButton->isEnabled());
         QVERIFY(!StartButton->isEnabled());
-        QVERIFY(!Bench->Form->SZTimer->isActive());
+        QVERIFY(!Bench->Page<Page1Acquisition>()->SZTimer->isActive());
         QCOMPARE(StartButton->text(), Start);
     });
     QElapsedTimer wait;
@@ -193,7 +193,7 @@ void AcquisitionTest::stepFeed()
     QCOMPARE(Bench->TakeCommands(), (QList<QByteArray>{"R m/", "R step/", "R m/", "I 4/"}));
     QVERIFY(StepButton->isEnabled());
     QVERIFY(StartButton->isEnabled());
-    QVERIFY(Bench->Form->SZTimer->isActive());
+    QVERIFY(Bench->Page<Page1Acquisition>()->SZTimer->isActive());
     QCOMPARE(StartButton->text(), Stop);
 }
 
@@ -215,7 +215,7 @@ void AcquisitionTest::throwOut()
     StepButton->setText(Throw);
     QTest::mouseClick(StepButton, Qt::LeftButton);
     const QList<QByteArray> sent = Bench->TakeCommands();
-    QVERIFY(Bench->Form->SZTimer->isActive());
+    QVERIFY(Bench->Page<Page1Acquisition>()->SZTimer->isActive());
     QCOMPARE(StartButton->text(), Stop);
     if (running) {
         // No online check and no new start; ticks went on during the wait.
@@ -239,9 +239,9 @@ void AcquisitionTest::fullScreen()
     QTest::mouseDClick(Grid->viewport(), Qt::LeftButton);
     auto* window = Bench->Form->findChild<TFrmSZ*>();
     QVERIFY(window);
-    QVERIFY(!Bench->Form->SZTimer->isActive());
+    QVERIFY(!Bench->Page<Page1Acquisition>()->SZTimer->isActive());
     QVERIFY(window->Timer1->isActive());
-    QCOMPARE(window->Timer1->interval(), Bench->Form->SZTimer->interval());
+    QCOMPARE(window->Timer1->interval(), Bench->Page<Page1Acquisition>()->SZTimer->interval());
     const int rows = FullScreenRowCount(Bench->Form->screen()->geometry().height());
     QCOMPARE(window->SZGrid->ShownRows(), rows);
     QCOMPARE(window->SZGrid->Cell(2, 0), QStringLiteral("1"));
@@ -260,7 +260,7 @@ void AcquisitionTest::fullScreen()
     QPointer<TFrmSZ> guard(window);
     QTest::mouseDClick(window->SZGrid->viewport(), Qt::LeftButton);
     QTRY_VERIFY(guard.isNull());
-    QVERIFY(Bench->Form->SZTimer->isActive());
+    QVERIFY(Bench->Page<Page1Acquisition>()->SZTimer->isActive());
     QCOMPARE(StartButton->text(), Stop);
 }
 
@@ -275,7 +275,7 @@ void AcquisitionTest::startRefused()
     QCOMPARE(Bench->Messages[0].Text, QStringLiteral("通訊錯，未聯機，請檢查串口線及電源線!"));
     QCOMPARE(Bench->Messages[0].Caption, QStringLiteral("提示"));
     QCOMPARE(Bench->Messages[0].Icon, QMessageBox::NoIcon);
-    QVERIFY(!Bench->Form->SZTimer->isActive());
+    QVERIFY(!Bench->Page<Page1Acquisition>()->SZTimer->isActive());
     QCOMPARE(StartButton->text(), Start);
 }
 

@@ -212,7 +212,7 @@ void CalibrationTest::temperatureAlarm()
     QVERIFY(Bench->Messages.isEmpty());
     // The reader's temperature drifts: the bytes to compare with are the
     // ones this read fetched.
-    const QByteArray temperature(Bench->Form->ReplyBuffer.data(), 2);
+    const QByteArray temperature(Bench->Form->Session.ReplyBuffer.data(), 2);
     QCOMPARE(Bench->Find<QLineEdit>("Edit4")->text(), ShowTemperature(At(temperature, 0), At(temperature, 1)));
 }
 

@@ -129,7 +129,7 @@ void ShellTest::libraryMissing()
     QFETCH(QStringList, candidates);
     RecordingWorkbench bench(candidates);
     QVERIFY(bench.Start());
-    QVERIFY(!bench.Form->LibraryBound());
+    QVERIFY(!bench.Form->Session.LibraryBound());
     QCOMPARE(bench.Messages.size(), 1);
     QCOMPARE(bench.Messages[0].Text, QStringLiteral("系統錯誤: 239 !"));
     QCOMPARE(bench.Messages[0].Caption, QStringLiteral("提示"));
@@ -156,15 +156,15 @@ void ShellTest::pageChangeStopsAcquisition()
     pages->setCurrentIndex(1);
     QCOMPARE(bench.Form->focusWidget(), start);
     QTest::mouseClick(start, Qt::LeftButton);
-    QVERIFY(bench.Form->SZTimer->isActive());
+    QVERIFY(bench.Page<Page1Acquisition>()->SZTimer->isActive());
     QCOMPARE(start->text(), QStringLiteral("停止採集"));
 
     pages->setCurrentIndex(0);
-    QVERIFY(!bench.Form->SZTimer->isActive());
+    QVERIFY(!bench.Page<Page1Acquisition>()->SZTimer->isActive());
     QCOMPARE(start->text(), QStringLiteral("開始採集"));
     pages->setCurrentIndex(1);
     QTest::qWait(300);
-    QVERIFY(!bench.Form->SZTimer->isActive());
+    QVERIFY(!bench.Page<Page1Acquisition>()->SZTimer->isActive());
 
     // Running link tests are stopped by a click on their buttons, USB first.
     QStringList clicked;
@@ -176,7 +176,9 @@ void ShellTest::pageChangeStopsAcquisition()
     }
     pages->setCurrentIndex(5);
     QCOMPARE(clicked, (QStringList{"RzButton36", "RzButton35"}));
-    bench.Find<QPushButton>("RzButton36")->setText(QStringLiteral("開始測試"));
+    for (const char* name : {"RzButton35", "RzButton36"})
+        QCOMPARE(bench.Find<QPushButton>(name)->text(), QStringLiteral("開始測試"));
+    bench.Find<QPushButton>("RzButton35")->setText(QStringLiteral("停止測試"));
     pages->setCurrentIndex(7);
     QCOMPARE(clicked, (QStringList{"RzButton36", "RzButton35", "RzButton35"}));
 }
@@ -203,7 +205,7 @@ void ShellTest::closing()
     RecordingWorkbench bench;
     QVERIFY(bench.Start());
     QString valueWhenOpened = QStringLiteral("not opened");
-    bench.Form->Hooks.OpenFile = [&](const QString& path) {
+    bench.Form->Session.Hooks.OpenFile = [&](const QString& path) {
         bench.OpenedFiles.append(path);
         valueWhenOpened = ReadINI(QStringLiteral("Rigtest"), QStringLiteral("file"), QStringLiteral("missing"));
     };

@@ -1,8 +1,13 @@
 // The entry check, the connection step and the hand-over of results.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "api/library.h"
 #include "scripted_transport.h"
@@ -100,7 +105,7 @@ TEST_F(ApiFixture, ReadBackWindows) {
   omrG(*lib, buffer);
   EXPECT_EQ(buffer[0], byteAt(10));
   EXPECT_EQ(buffer[1], byteAt(11));
-  EXPECT_EQ(buffer[2], '\0');  // the rest of the status text "OK" and its NUL
+  EXPECT_EQ(buffer[2], 0x7E);  // nothing of the status text after a window shorter than it
   omrS(*lib, "001/");
   omrG(*lib, buffer);
   EXPECT_EQ(std::string(buffer, 4), std::string({byteAt(1), byteAt(2), byteAt(3), byteAt(4)}));
@@ -141,6 +146,55 @@ TEST_F(ApiFixture, ReadBackEdgesNeverLeaveTheBuffer) {
     EXPECT_EQ(reply(text), "06") << text;
     EXPECT_FALSE(lib->readBackMode) << text;
   }
+}
+
+TEST_F(ApiFixture, ReadBackWritesNothingPastTheWindow) {
+  onlineReader();
+  reply("Z/");
+  lib->link.rxData[0] = 'a';
+  lib->link.rxData[1] = 'b';
+  lib->link.rxDirty = 2;
+  // A 2-byte buffer that ends where an inaccessible page begins: one byte more
+  // (the status text's NUL) is a fault.
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  void* map = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(map, MAP_FAILED);
+  char* base = static_cast<char*>(map);
+  ASSERT_EQ(mprotect(base + page, page, PROT_NONE), 0);
+  char* window = base + page - 2;
+  omrS(*lib, "001/");  // start 1 ...
+  omrS(*lib, "r/");    // ... kept; the length is 2
+  omrG(*lib, window);
+  EXPECT_EQ(std::string(window, 2), "ab");
+  EXPECT_EQ(lib->replyText, "ab");
+  munmap(map, 2 * page);
+}
+
+TEST_F(ApiFixture, CallsFromSeveralThreadsEachGetTheirOwnReply) {
+  // Each thread sends a command whose reply no other thread's command gives.
+  t.onSend = [this](const Bytes& f) {
+    switch (f[5]) {
+      case 0x55: t.queue(dataFrame({0xAA})); break;  // online probe
+      case 0x60: t.queue(dataFrame({42})); break;    // line count
+      case 0x68: t.queue(dataFrame({0x07})); break;  // gray read: paper jam
+      default: t.queue(answer('O')); break;
+    }
+  };
+  const std::pair<const char*, const char*> calls[] = {
+      {"R m/", "U"}, {"R A/", "42"}, {"R h/", "07"}, {"no slash", "06"}};
+  gyqeCall(*lib, "Z/");  // connected before the threads start
+  std::vector<std::string> wrong[4];
+  std::vector<std::thread> threads;
+  for (int k = 0; k < 4; ++k) {
+    threads.emplace_back([&, k] {
+      for (int i = 0; i < 300; ++i) {
+        const std::string got = gyqeCall(*lib, calls[k].first);
+        if (got != calls[k].second) wrong[k].push_back(got);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int k = 0; k < 4; ++k) EXPECT_TRUE(wrong[k].empty()) << calls[k].first << ": " << wrong[k].front();
 }
 
 TEST_F(ApiFixture, GyqeHoldsTheWholeReply) {

@@ -51,6 +51,14 @@ TEST_F(ReadsTest, ReaderErrorIsReportedAndNothingMoreSent) {
   EXPECT_EQ(sentPayloads(), (std::vector<Bytes>{{0x70}}));
 }
 
+TEST_F(ReadsTest, CardReadAnsweredWithoutDataIsAFailureNotAnOldByte) {
+  leaveInRxData({0xAA});  // what the online probe leaves
+  answerEveryFrame([](const Bytes&) { return answer('O'); });
+  run("R/");
+  EXPECT_EQ(lib.statusText, "08");
+  EXPECT_EQ(sentPayloads(), (std::vector<Bytes>{{0x70}}));
+}
+
 TEST_F(ReadsTest, CardDataThatDoNotArriveAreReportedAsFailure) {
   answerEveryFrame([](const Bytes& p) { return p == Bytes{0x70} ? dataFrame({0x30}) : Bytes{}; });
   run("R/");

@@ -1,6 +1,8 @@
 // Frames, the receiver and the exchange rules, against a scripted reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "link/link.h"
@@ -220,16 +222,75 @@ TEST_F(LinkFixture, MessageSizeIsLimitedTo255Frames) {
   EXPECT_TRUE(t.sent.empty());
 }
 
-TEST_F(LinkFixture, EndlessAnswerDataStaysInsideTheBuffer) {
-  // A reader that keeps sending data frames: everything past the buffer is dropped.
-  int frames = 0;
-  t.onSend = [this, &frames](const Bytes&) {
-    Bytes payload(58, static_cast<uint8_t>(frames));
-    t.queue(++frames < 1200 ? frame(2, 1, 'D', payload) : frame(2, 2, 'D', payload));
+TEST_F(LinkFixture, AnswerFramesMustComeInOrderAndEnd) {
+  // The reader's data frames for one frame sent, as (count, index) pairs; each
+  // is answered with a continue request until the exchange ends. Frames
+  // beyond the listed ones repeat the last pair, as an endless reader would.
+  struct Case {
+    const char* name;
+    std::vector<std::pair<uint8_t, uint8_t>> frames;
+    bool ok;
+    size_t framesTaken;  // data frames the reader got to send
   };
-  EXPECT_TRUE(send("x"));
-  EXPECT_EQ(link->rxPos, kDataBufferSize);
-  EXPECT_EQ(link->rxData.back(), (kDataBufferSize / 58) % 256);
+  const Case cases[] = {
+      {"in order", {{3, 1}, {3, 2}, {3, 3}}, true, 3},
+      {"index stuck below the count", {{2, 1}, {2, 1}}, false, 2},
+      {"index goes back", {{3, 1}, {3, 2}, {3, 1}}, false, 3},
+      {"index skips one", {{3, 1}, {3, 3}}, false, 2},
+      {"first frame is not the first", {{3, 2}, {3, 3}}, false, 1},
+      {"count changes", {{3, 1}, {4, 2}, {4, 3}, {4, 4}}, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.sent.clear();
+    size_t next = 0;
+    t.onSend = [&](const Bytes&) {
+      const auto [count, index] = c.frames[std::min(next++, c.frames.size() - 1)];
+      t.queue(frame(count, index, 'D', {index}));
+    };
+    EXPECT_EQ(send("\x7D"), c.ok);
+    EXPECT_EQ(next, c.framesTaken);
+  }
+
+  // A count of 255 whose index starts over before reaching it: 254 frames, then failure.
+  int sent = 0;
+  t.onSend = [&](const Bytes&) {
+    t.queue(frame(255, static_cast<uint8_t>(sent % 254 + 1), 'D', {1}));
+    ++sent;
+  };
+  EXPECT_FALSE(send("\x7D"));
+  EXPECT_EQ(sent, 255);
+}
+
+TEST_F(LinkFixture, AnswersOfOneMessageNeverOverrunTheBuffer) {
+  // Every frame of a long message answered by 255 full data frames: the
+  // fifth answer would pass the end of the 65,536-byte buffer.
+  int index = 0;
+  t.onSend = [&](const Bytes& f) {
+    if (f[3] == 'D') index = 0;  // a frame of the message (not a continue request) starts a new answer
+    ++index;
+    t.queue(frame(255, static_cast<uint8_t>(index), 'D', Bytes(58, static_cast<uint8_t>(index))));
+  };
+  EXPECT_FALSE(send(std::string(10 * 58, 'm'), 'D'));
+  // Four whole answers and as many frames of the fifth as fit.
+  EXPECT_EQ(link->rxPos, kDataBufferSize / 58 * 58);
+}
+
+TEST_F(LinkFixture, NoWaitBeginsPastTheDeadline) {
+  // A slow reader: every answer comes 900 ms after the frame, inside its wait,
+  // for a message of 255 frames.
+  static LinkClock::time_point now;
+  now = LinkClock::time_point{};
+  link->clock = [] { return now; };
+  link->deadline = now + std::chrono::seconds(60);
+  t.onSend = [this](const Bytes&) {
+    now += std::chrono::milliseconds(900);
+    t.queue(answer('O'));
+  };
+  EXPECT_FALSE(send(std::string(kMaxMessageSize, 'a'), 'D'));
+  // The 67th frame goes out at 59.4 s; its answer, due at 60.3 s, is not awaited.
+  EXPECT_EQ(t.sent.size(), 67u);
+  EXPECT_EQ(t.waits, 66);
 }
 
 TEST_F(LinkFixture, SingleFrameResults) {

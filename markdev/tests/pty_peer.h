@@ -57,6 +57,11 @@ class PtyPeer {
     ::close(master_);
     master_ = -1;
   }
+  // Replaces the responder while the peer runs (it is called under the same lock).
+  void setResponder(std::function<Bytes(const Bytes& frame)> r) {
+    std::lock_guard lock(mutex_);
+    responder = std::move(r);
+  }
   void write(const Bytes& b) { (void)!::write(master_, b.data(), b.size()); }
 
   std::vector<Bytes> received() {

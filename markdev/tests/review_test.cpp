@@ -90,30 +90,34 @@ TEST(ReviewLink, CountersRestartPerFrameAndAnswerDataAccumulateOverTheMessage) {
   EXPECT_EQ(Bytes(link->rxData.begin(), link->rxData.begin() + 7), (Bytes{1, 2, 3, 4, 5, 6, 0}));
 }
 
-// Serial port 1 exists but no reader answers there, and there is no port 2:
-// the command reports "08", the port stays held by the library after its one
-// unanswered probe, and because it is held the next command does not probe
-// it again.
-TEST(ReviewSerial, SilentPortStaysHeldAndIsNotProbedAgain) {
-  PtyPeer silent;
-  silent.start();
-  ::setenv("MARKDEV_COM1", silent.path().c_str(), 1);
+// Serial port 1 exists, but its reader is switched on late: the first probe
+// goes unanswered, and there is no port 2. The first command reports "08" and
+// lets go of the port; the next one probes it again and finds the reader.
+TEST(ReviewSerial, SilentPortIsReleasedAndProbedAgainByTheNextCommand) {
+  PtyPeer late;
+  int frames = 0;  // counted on the peer's thread only
+  late.responder = [&frames](const PtyPeer::Bytes& f) -> PtyPeer::Bytes {
+    if (++frames == 1) return {};
+    return f[5] == 0x55 ? dataFrame({0xAA}) : answer('O');
+  };
+  late.start();
+  ::setenv("MARKDEV_COM1", late.path().c_str(), 1);
   ::setenv("MARKDEV_COM2", "/nonexistent/port2", 1);
   {
     SystemConnector connector;
     auto lib = std::make_unique<Library>();
     lib->connector = &connector;
     char buffer[64];
-    omrS(*lib, "Z/");
+    omrS(*lib, "R step/");
     omrG(*lib, buffer);
     EXPECT_STREQ(buffer, "08");
-    EXPECT_EQ(lib->statusText, "08");
-    EXPECT_FALSE(probePort(silent.path()));  // still held open
-    omrS(*lib, "Z/");
+    EXPECT_TRUE(probePort(late.path()));  // free again
+    omrS(*lib, "R step/");
     omrG(*lib, buffer);
-    EXPECT_STREQ(buffer, "08");
-    silent.stop();
-    EXPECT_EQ(silent.rawReceived(), (Bytes{0, 0, 0, 0x1B, 0x01, 0x01, 0x43, 0x01, 0x55, 0x0C}));
+    EXPECT_STREQ(buffer, "OK");
+    late.stop();
+    const Bytes probe{0x1B, 0x01, 0x01, 0x43, 0x01, 0x55, 0x0C};
+    EXPECT_EQ(late.received(), (std::vector<Bytes>{probe, probe, frame(1, 1, 'C', {0x86})}));
   }
   ::unsetenv("MARKDEV_COM1");
   ::unsetenv("MARKDEV_COM2");

@@ -24,7 +24,7 @@ TEST(Serial, FramesGoOutBehindThePreambleAndAnswersAreFed) {
   ASSERT_TRUE(sendPayload(*link, u, 'C', false));
   EXPECT_EQ(link->rxData[0], 0xAA);
   // Continue and retransmit requests carry the preamble too.
-  peer.responder = [](const Bytes& f) { return f[5] == 0x46 ? frame(2, 2, 'D', {2}) : Bytes{}; };
+  peer.setResponder([](const Bytes& f) { return f[5] == 0x46 ? frame(2, 2, 'D', {2}) : Bytes{}; });
   peer.write(frame(2, 1, 'D', {1}));
   link->rx.reset();
   port.waitFrame(link->rx, false);

@@ -94,7 +94,7 @@ void Conversation::Control(uint8_t request, std::vector<Bytes>& out) {
   }
   switch (request) {
     case kControlContinue:
-      if (next_reply_frame_ < reply_frames_.size()) {
+      if (ReplyGoesOn()) {
         EmitNextReplyFrame(out);
       } else if (backup_active_) {
         EmitBackupBlock(out);
@@ -153,7 +153,18 @@ void Conversation::FirmwareChunk(const Frame& frame, std::vector<Bytes>& out) {
     assembling_ = false;
   }
   DropPendingReply("firmware chunk");
-  EmitReply(model_.FirmwareChunk(frame.index == 2, frame.payload), out);
+  if (const auto code = faults_.OnFirmwareChunk()) {
+    log_.Note(std::string("fault: firmware chunk answered '") + static_cast<char>(*code) +
+              "'; writing abandoned, the old image stays");
+    model_.AbandonFirmwareWrite();
+    EmitCode(*code, out);
+    return;
+  }
+  const Reply reply = model_.FirmwareChunk(frame.index == 2, frame.payload);
+  if (frame.index == 2 && reply == Reply::Code(kAnswerAccepted) &&
+      faults_.OnImageStored(model_.mutable_state().firmware))
+    log_.Note("fault: the stored image differs from the written one");
+  EmitReply(reply, out);
 }
 
 void Conversation::MessageFrame(const Frame& frame, std::vector<Bytes>& out) {
@@ -221,9 +232,31 @@ void Conversation::EmitReply(const Reply& reply, std::vector<Bytes>& out) {
   EmitNextReplyFrame(out);
 }
 
+bool Conversation::ReplyGoesOn() const {
+  if (next_reply_frame_ < reply_frames_.size()) return true;
+  return faults_.endless_data() != EndlessData::kOff && reply_frames_.size() > 1;
+}
+
 void Conversation::EmitNextReplyFrame(std::vector<Bytes>& out) {
-  Emit(*EncodeFrame(reply_frames_[next_reply_frame_]), out);
-  ++next_reply_frame_;
+  const std::size_t k = next_reply_frame_++;
+  const std::size_t n = reply_frames_.size();
+  Frame f = reply_frames_[k % n];
+  if (n > 1) {
+    switch (faults_.endless_data()) {
+      case EndlessData::kOff:
+        break;
+      case EndlessData::kStuck:
+        f.index = static_cast<uint8_t>(std::min(k + 1, n - 1));
+        if (k + 1 >= n) log_.Note("fault: endless reply, index stuck");
+        break;
+      case EndlessData::kCycle:
+        f.count = 255;
+        f.index = static_cast<uint8_t>(k % 254 + 1);
+        log_.Note("fault: endless reply, index cycling");
+        break;
+    }
+  }
+  Emit(*EncodeFrame(f), out);
 }
 
 }  // namespace omrsim

@@ -37,6 +37,7 @@ class Conversation {
   void EmitCode(uint8_t code, std::vector<Bytes>& out) { Emit(EncodeAnswerCode(code), out); }
   void EmitReply(const Reply& reply, std::vector<Bytes>& out);
   void EmitNextReplyFrame(std::vector<Bytes>& out);
+  bool ReplyGoesOn() const;  // a ContinueRequest has a frame to answer
   void EmitBackupBlock(std::vector<Bytes>& out);
   void Control(uint8_t request, std::vector<Bytes>& out);
   void MessageFrame(const Frame& frame, std::vector<Bytes>& out);

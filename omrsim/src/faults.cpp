@@ -4,6 +4,7 @@ namespace omrsim {
 
 Faults::Inbound Faults::OnFrameReceived() {
   ++received_;
+  if (received_ <= options_.silent_first) return Inbound::kIgnore;
   if (options_.silent_after && received_ > *options_.silent_after) return Inbound::kIgnore;
   if (options_.answer_t_nth != 0 && received_ == options_.answer_t_nth) return Inbound::kAnswerDamaged;
   return Inbound::kProcess;
@@ -20,6 +21,18 @@ void Faults::OnFrameSent(Bytes& wire) {
     ++corrupted_;
   }
   if (options_.drop_after != 0 && sent_ == options_.drop_after && !dropped_) drop_pending_ = true;
+}
+
+std::optional<uint8_t> Faults::OnFirmwareChunk() {
+  ++chunks_;
+  if (options_.chunk_answer_nth == 0 || chunks_ != options_.chunk_answer_nth) return std::nullopt;
+  return options_.chunk_answer_code;
+}
+
+bool Faults::OnImageStored(Bytes& image) const {
+  if (!options_.store_damage || *options_.store_damage >= image.size()) return false;
+  image[*options_.store_damage] ^= 0xFF;
+  return true;
 }
 
 bool Faults::TakeDropRequest() {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <string_view>
 
 namespace omrsim {
 
@@ -49,7 +50,14 @@ const char* UsageText() {
          "  --corrupt-nth N      the Nth sent frame goes out damaged\n"
          "  --answer-t N         answer 'T' to the Nth received frame\n"
          "  --silent-after N     answer nothing after N received frames\n"
+         "  --silent-first N     answer nothing to the first N received frames\n"
+         "  --endless-data MODE  replies of 2+ data frames never end: 'stuck' (index\n"
+         "                       stops one short of the count) or 'cycle' (count 255,\n"
+         "                       index 1..254 over and over)\n"
          "  --card-error HEX     every card read reports this status\n"
+         "  --chunk-answer N:C   answer the Nth firmware chunk with code C (O F N E)\n"
+         "                       and abandon the write\n"
+         "  --store-damage OFS   a written image is stored with the byte at OFS inverted\n"
          "  --drop-after N       drop the line after N sent frames, redial later\n"
          "  --redial-ms MS       delay before the line comes back (default 300)\n"
          "  --baud N             pace every byte at N baud (10 bits per byte)\n"
@@ -94,10 +102,25 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       uint64_t n = 0;
       ok = ParseUnsigned(v, 10, n);
       o.faults.silent_after = n;
+    } else if (name == "--silent-first") ok = ParseUnsigned(v, 10, o.faults.silent_first);
+    else if (name == "--endless-data") {
+      ok = v == "stuck" || v == "cycle";
+      o.faults.endless_data = v == "stuck" ? EndlessData::kStuck : EndlessData::kCycle;
     } else if (name == "--card-error") {
       uint8_t status = 0;
       ok = ParseUnsigned(v, 16, status);
       o.card_error = status;
+    } else if (name == "--chunk-answer") {
+      // N:C, C one of the answer letters
+      const auto colon = v.find(':');
+      ok = colon != std::string::npos && colon + 2 == v.size() &&
+           ParseUnsigned(v.substr(0, colon), 10, o.faults.chunk_answer_nth) && o.faults.chunk_answer_nth > 0 &&
+           std::string_view("OFNE").find(v.back()) != std::string_view::npos;
+      o.faults.chunk_answer_code = static_cast<uint8_t>(v.back());
+    } else if (name == "--store-damage") {
+      uint32_t offset = 0;
+      ok = ParseUnsigned(v, 10, offset);
+      o.faults.store_damage = offset;
     } else if (name == "--drop-after") ok = ParseUnsigned(v, 10, o.faults.drop_after);
     else if (name == "--redial-ms") {
       uint32_t ms = 0;

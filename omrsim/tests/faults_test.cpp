@@ -76,6 +76,54 @@ TEST(Faults, SilentAfterNFramesAnswersNothing) {
   EXPECT_FALSE(h.model_.state().sheet_present);
 }
 
+TEST(Faults, SilentFirstNFramesThenAnswers) {
+  FaultOptions options;
+  options.silent_first = 2;
+  Harness h(testing::TestConfig(), options);
+  EXPECT_TRUE(h.Command({0x55}).empty());
+  EXPECT_TRUE(h.Command({0x86}).empty());
+  EXPECT_FALSE(h.model_.state().sheet_present);  // not carried out either
+  EXPECT_EQ(h.Command({0x55}).size(), 1u);
+  EXPECT_EQ(Harness::CodeOf(h.Command({0x86})), 'O');
+}
+
+TEST(Faults, EndlessDataAnswersEveryContinueRequest) {
+  struct Case {
+    EndlessData mode;
+    uint8_t count;
+    std::vector<uint8_t> indexes;  // of the first frames sent
+  };
+  // The calibration values take two frames.
+  const Case cases[] = {
+      {EndlessData::kStuck, 2, {1, 1, 1, 1}},
+      {EndlessData::kCycle, 255, {1, 2, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    FaultOptions options;
+    options.endless_data = c.mode;
+    Harness h(testing::TestConfig(), options);
+    EXPECT_EQ(h.Command({0x55}).at(0).frame.index, 1);  // one frame: the usual reply, nothing more
+    EXPECT_EQ(Harness::CodeOf(h.Continue()), kAnswerRefused);
+    auto frames = h.Command({0x7D});
+    std::vector<uint8_t> indexes;
+    for (size_t i = 0; i < c.indexes.size(); ++i) {
+      ASSERT_EQ(frames.size(), 1u);
+      EXPECT_EQ(frames[0].frame.count, c.count);
+      indexes.push_back(frames[0].frame.index);
+      frames = h.Continue();
+    }
+    EXPECT_EQ(indexes, c.indexes);
+  }
+  // The cycle never reaches the count: after 254 comes 1 again.
+  FaultOptions options;
+  options.endless_data = EndlessData::kCycle;
+  Harness h(testing::TestConfig(), options);
+  auto frames = h.Command({0x7D});
+  for (int i = 1; i < 254; ++i) frames = h.Continue();
+  EXPECT_EQ(frames.at(0).frame.index, 254);
+  EXPECT_EQ(h.Continue().at(0).frame.index, 1);
+}
+
 TEST(Faults, DropIsRequestedOnceAfterTheNthSentFrame) {
   FaultOptions options;
   options.drop_after = 2;
@@ -110,7 +158,8 @@ TEST(Options, ParsesValuesAndRejectsBadOnes) {
   std::string error;
   const auto o = ParseOptions({"--serial", "/tmp/x", "--usb", "/tmp/s", "--seed", "9", "--auth-key", "0x01020304",
                                "--corrupt-rate", "0.5", "--card-error", "16", "--silent-after", "0", "--baud",
-                               "9600", "--firmware-version", "1.08.02", "--verbose"},
+                               "9600", "--silent-first", "3", "--endless-data", "cycle", "--firmware-version",
+                               "1.08.02", "--verbose"},
                               error);
   ASSERT_TRUE(o) << error;
   EXPECT_EQ(o->seed, 9u);
@@ -119,6 +168,8 @@ TEST(Options, ParsesValuesAndRejectsBadOnes) {
   EXPECT_EQ(o->faults.corrupt_rate, 0.5);
   EXPECT_EQ(o->card_error, 0x16);
   EXPECT_EQ(o->faults.silent_after, 0u);
+  EXPECT_EQ(o->faults.silent_first, 3u);
+  EXPECT_EQ(o->faults.endless_data, EndlessData::kCycle);
   EXPECT_EQ(o->baud, 9600u);
   EXPECT_EQ(o->firmware_version, "1.08.02");
   EXPECT_TRUE(o->verbose);
@@ -132,7 +183,12 @@ TEST(Options, ParsesValuesAndRejectsBadOnes) {
       {"--serial", "/tmp/x", "--seed", "-1"},
       {"--serial", "/tmp/x", "--auth-key", "xyz"},
       {"--serial", "/tmp/x", "--answer-t", "3x"},
+      {"--serial", "/tmp/x", "--chunk-answer", "3"},
+      {"--serial", "/tmp/x", "--chunk-answer", "0:O"},
+      {"--serial", "/tmp/x", "--chunk-answer", "3:T"},
+      {"--serial", "/tmp/x", "--chunk-answer", "3:OK"},
       {"--serial", "/tmp/x", "--frobnicate", "1"},
+      {"--serial", "/tmp/x", "--endless-data", "forever"},
       {"--serial", "/tmp/x", "--firmware-version", ""},
       {"--vendor-answer", "1234567"},
   };
@@ -142,6 +198,11 @@ TEST(Options, ParsesValuesAndRejectsBadOnes) {
     EXPECT_FALSE(error.empty());
   }
   EXPECT_TRUE(ParseOptions({"--vendor-answer", "DEADBEEF"}, error));
+  const auto chunk = ParseOptions({"--usb", "/tmp/s", "--chunk-answer", "12:F"}, error);
+  ASSERT_TRUE(chunk) << error;
+  EXPECT_EQ(chunk->faults.chunk_answer_nth, 12u);
+  EXPECT_EQ(chunk->faults.chunk_answer_code, 'F');
+  EXPECT_FALSE(chunk->faults.store_damage);
 }
 
 }  // namespace

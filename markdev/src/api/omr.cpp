@@ -41,6 +41,9 @@ bool openSerialConnection(Library& lib, int port) {
   }
   onlineProbe(lib);
   lib.readerConnected = lib.statusText == "U";
+  // A port without an answer is not kept: the next command probes it afresh,
+  // and finds a reader that was switched on in between.
+  if (!lib.readerConnected && lib.connector) lib.connector->releaseSerial();
   return lib.readerConnected;
 }
 
@@ -48,14 +51,13 @@ bool isReadBackText(std::string_view text) {
   return !text.empty() && (text[0] == 'r' || (text[0] >= '0' && text[0] <= '9'));
 }
 
-}  // namespace
-
-void omrS(Library& lib, const char* command) {
+void runCommand(Library& lib, const char* command) {
   static const char kEmpty[] = "";
   if (!command) command = kEmpty;
   lib.currentCommand = reinterpret_cast<const uint8_t*>(command);
   const std::string_view text(command);
 
+  lib.link.deadline = linkNow(lib.link) + kCallLimit;
   lib.statusText = "OK";
   if (!text.starts_with("WC") && text.find('/') == std::string_view::npos) {
     lib.statusText = "06";
@@ -82,26 +84,47 @@ void omrS(Library& lib, const char* command) {
   dispatchCommand(lib, text);
 }
 
-void omrG(Library& lib, char* buffer) {
+void handOverReply(Library& lib, char* buffer) {
   if (!buffer) return;
   if (!lib.readerConnected) {
     std::memcpy(buffer, "08", 3);
     lib.replyText = "08";
     return;
   }
+  // A read-back hands out the window alone: the caller's buffer is sized for
+  // the window, which may be shorter than the status text and its NUL.
+  if (lib.readBackMode) {
+    copyReadWindow(lib, buffer);
+    return;
+  }
   std::memcpy(buffer, lib.statusText.c_str(), lib.statusText.size() + 1);
   lib.replyText = lib.statusText;
-  if (lib.readBackMode) copyReadWindow(lib, buffer);
+}
+
+}  // namespace
+
+void omrS(Library& lib, const char* command) {
+  const std::lock_guard lock(lib.callLock);
+  runCommand(lib, command);
+}
+
+void omrG(Library& lib, char* buffer) {
+  const std::lock_guard lock(lib.callLock);
+  handOverReply(lib, buffer);
 }
 
 const char* gyqeCall(Library& lib, const char* command) {
-  omrS(lib, command);
+  // Per thread: another thread's call must not change a text still being read.
+  thread_local std::string reply;
+  const std::lock_guard lock(lib.callLock);
+  runCommand(lib, command);
   // The scratch buffer always holds the whole reply: status text and NUL, or the window.
   size_t size = std::max(kScratchReplySize, lib.statusText.size() + 1);
   if (lib.readBackMode && lib.readWindowLength > 0) size = std::max(size, static_cast<size_t>(lib.readWindowLength));
   std::vector<char> scratch(size);
-  omrG(lib, scratch.data());
-  return lib.replyText.c_str();
+  handOverReply(lib, scratch.data());
+  reply = lib.replyText;
+  return reply.c_str();
 }
 
 }  // namespace markdev

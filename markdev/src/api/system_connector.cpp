@@ -15,11 +15,15 @@ std::string serialPortPath(int port) {
 Transport* SystemConnector::openUsb() { return markdev::openUsb(); }
 
 Transport* SystemConnector::openSerial(int port) {
+  // Whatever port was held belongs to no connection now; holding it would fail its own probe.
+  port_.close();
   const std::string path = serialPortPath(port);
   // A port held by anyone, this library included, is not free: it fails here.
   if (!probePort(path)) return nullptr;
   if (!port_.open(path)) return nullptr;
   return &port_;
 }
+
+void SystemConnector::releaseSerial() { port_.close(); }
 
 }  // namespace markdev

@@ -16,6 +16,7 @@ class SystemConnector final : public Connector {
  public:
   Transport* openUsb() override;
   Transport* openSerial(int port) override;
+  void releaseSerial() override;
 
  private:
   SerialPort port_;  // the one serial line the library holds open

@@ -15,7 +15,10 @@ constexpr uint8_t kNoCardRead = 0x16;
 
 void runCardRead(Library& lib, const CommandRow& row) {
   lib.statusText = row.failText;
-  if (!sendOpcode(lib, row.opcode)) return;
+  // The status is the first byte of this answer's data. RxData is not
+  // cleared before the request, so an answer without data (a bare answer
+  // code) has no status: what lies in RxData is an earlier command's.
+  if (!sendOpcode(lib, row.opcode) || answerDataLength(lib.link) == 0) return;
 
   const uint8_t readerStatus = lib.link.rxData[0];
   lib.statusText = hexByteText(readerStatus);

@@ -1,5 +1,7 @@
 #include "link/link.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -20,7 +22,9 @@ void transmit(Link& link, std::span<const uint8_t> bytes) {
 
 void sendTxFrame(Link& link, size_t n) { transmit(link, std::span(link.txFrame.data(), n)); }
 
+// Every exchange step waits here, so a call past its deadline ends here.
 char waitFrame(Link& link) {
+  if (link.deadline != LinkClock::time_point::max() && linkNow(link) >= link.deadline) return '8';
   if (link.transport) link.transport->waitFrame(link.rx, link.shortWait);
   return link.rx.frameComplete ? link.rx.result : '8';
 }
@@ -33,12 +37,24 @@ void storeAnswerData(Link& link, size_t pos) {
   link.rxDirty = std::max(link.rxDirty, link.rxPos);
 }
 
-char interpretReply(Link& link) {
-  if (link.rx.kind() != kKindData) return static_cast<char>(link.rx.payload()[0]);
+// Where an answer in data frames has got to: the count its first frame gave
+// and the index of the last frame taken (0: none yet).
+struct AnswerProgress {
+  uint8_t count = 0;
+  uint8_t lastIndex = 0;
+};
+
+// Takes a good data frame of the answer to the frame just sent. It must be
+// the next frame of its answer and fit in rxData; otherwise false, and the
+// exchange fails. This bounds every answer by its count (at most 255 frames)
+// and all answers of a message by the buffer, whatever the reader sends.
+bool takeAnswerFrame(Link& link, AnswerProgress& progress) {
+  const uint8_t count = progress.lastIndex == 0 ? link.rx.count() : progress.count;
+  if (link.rx.count() != count || link.rx.index() != progress.lastIndex + 1) return false;
+  if (link.rx.length() > kDataBufferSize - link.rxPos) return false;
+  progress = {count, link.rx.index()};
   storeAnswerData(link, link.rxPos);
-  if (link.rx.index() == link.rx.count()) return 'O';
-  transmit(link, kContinueRequest);
-  return 'G';
+  return true;
 }
 
 char interpretSingleReply(Link& link) {
@@ -49,6 +65,16 @@ char interpretSingleReply(Link& link) {
 }
 
 }  // namespace
+
+LinkClock::time_point LinkClock::now() noexcept {
+#if defined(CLOCK_MONOTONIC_COARSE)
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return time_point(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
+#else
+  return time_point(std::chrono::duration_cast<duration>(std::chrono::steady_clock::now().time_since_epoch()));
+#endif
+}
 
 void clearRxData(Link& link) {
   // Only the part written since the last clear can be non-zero.
@@ -88,12 +114,12 @@ bool sendFrames(Link& link, size_t length, uint8_t kind) {
                                 kind, std::span(link.txData.data() + (index - 1) * kMaxPayloadPerFrame, flen));
     int naks = 0;
     int resends = 0;
-    bool frameDone = false;
     // A resent frame makes the reader start its answer over: what arrived of
     // the answer before is collected again, not appended twice.
     const size_t answerStart = link.rxPos;
+    AnswerProgress answer;
     sendTxFrame(link, n);
-    while (!frameDone) {
+    for (;;) {
       const char r = waitFrame(link);
       if (r == '8') return false;
       if (r == 'T') {
@@ -101,16 +127,22 @@ bool sendFrames(Link& link, size_t length, uint8_t kind) {
         transmit(link, kRetransmitRequest);
         continue;
       }
-      const bool dataFrame = link.rx.kind() == kKindData;
-      const char a = interpretReply(link);
-      if (a == 'G' && dataFrame) continue;  // continue request sent: wait for the next data frame
-      if (a == 'T') {
+      if (link.rx.kind() == kKindData) {
+        if (!takeAnswerFrame(link, answer)) return false;
+        if (link.rx.index() == link.rx.count()) break;  // the last frame of the answer
+        transmit(link, kContinueRequest);
+        continue;
+      }
+      // An answer code: 'T' asks for the same frame again; 'O', 'F', 'G' and
+      // any other code end this frame's exchange.
+      if (link.rx.payload()[0] == 'T') {
         if (++resends >= kMaxResends) return false;
         link.rxPos = answerStart;
+        answer = {};
         sendTxFrame(link, n);
         continue;
       }
-      frameDone = true;  // 'O', 'F' or any other answer code, 'G' in a command or status frame included
+      break;
     }
   }
   return true;

@@ -1,5 +1,5 @@
 // The helpers through which every page speaks to markdev.
-#include "TForm1.h"
+#include "ReaderSession.h"
 
 #include "ReplyText.h"
 
@@ -28,7 +28,12 @@ void WriteNoReader(std::array<char, 1024>& buffer)
 }
 }
 
-QByteArray TForm1::SendCommand(const QByteArray& command)
+QString PlainMessageCaption()
+{
+    return QStringLiteral("markbench");
+}
+
+QByteArray ReaderSession::SendCommand(const QByteArray& command)
 {
     if (Hooks.CommandSent)
         Hooks.CommandSent(command);
@@ -49,7 +54,36 @@ QByteArray TForm1::SendCommand(const QByteArray& command)
     return ReplyTextOf(ReplyBuffer.data(), ReplyBuffer.size());
 }
 
-void TForm1::SendOnly(const QByteArray& command)
+QList<QByteArray> ReaderSession::SendCommands(const QList<QByteArray>& commands,
+                                              const std::function<bool(const QByteArray& reply)>& keepGoing,
+                                              int budgetMs)
+{
+    if (commands.isEmpty())
+        return {};
+    if (!Device.IsBound())
+        return {SendCommand(commands.front())};
+    auto reply = std::make_shared<std::array<char, 1024>>(ReplyBuffer);
+    auto replies = std::make_shared<QList<QByteArray>>();
+    Device.Run([this, &commands, &keepGoing, budgetMs, reply, replies] {
+        QElapsedTimer clock;
+        clock.start();
+        for (const QByteArray& command : commands) {
+            CopyCommand(CommandBuffer, command);
+            Device.OmrS(CommandBuffer.data());
+            Device.OmrG(reply->data());
+            replies->append(ReplyTextOf(reply->data(), reply->size()));
+            if (!keepGoing(replies->back()) || clock.hasExpired(budgetMs))
+                break;
+        }
+    });
+    ReplyBuffer = *reply;
+    if (Hooks.CommandSent)
+        for (qsizetype i = 0; i < replies->size(); ++i)
+            Hooks.CommandSent(commands[i]);
+    return *replies;
+}
+
+void ReaderSession::SendOnly(const QByteArray& command)
 {
     if (Hooks.CommandSent)
         Hooks.CommandSent(command);
@@ -62,7 +96,7 @@ void TForm1::SendOnly(const QByteArray& command)
     });
 }
 
-void TForm1::ReadBack(int spaces, bool longForm)
+void ReaderSession::ReadBack(int spaces, bool longForm)
 {
     // The window is as long as the text: at most 208 bytes, well inside
     // ReplyBuffer.
@@ -73,7 +107,7 @@ void TForm1::ReadBack(int spaces, bool longForm)
     SendCommand(text);
 }
 
-bool TForm1::CheckOnline()
+bool ReaderSession::CheckOnline()
 {
     const QByteArray reply = SendCommand("R m/");
     if (TrimmedText(reply) == QStringLiteral("U"))
@@ -82,7 +116,7 @@ bool TForm1::CheckOnline()
     return false;
 }
 
-void TForm1::PumpWait(int milliseconds)
+void ReaderSession::PumpWait(int milliseconds)
 {
     // The full event loop runs while waiting: timers and clicks are handled.
     // A monotonic clock decides when the time is up; a timer alone may fire
@@ -96,12 +130,12 @@ void TForm1::PumpWait(int milliseconds)
     }
 }
 
-void TForm1::ProcessMessages()
+void ReaderSession::ProcessMessages()
 {
     QCoreApplication::processEvents();
 }
 
-void TForm1::ShowMessage(const QString& text, const QString& caption, QMessageBox::Icon icon)
+void ReaderSession::ShowMessage(const QString& text, const QString& caption, QMessageBox::Icon icon)
 {
     Hooks.ShowMessage(text, caption, icon);
 }

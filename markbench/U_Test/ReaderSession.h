@@ -1,0 +1,71 @@
+// The reader session: what every page and full-screen window uses to reach
+// the reader and the operator. It owns the device link and its thread, the
+// two shared buffers and the command helpers, and shows messages through
+// replaceable hooks.
+#pragma once
+
+#include "CardErrorMessages.h"
+#include "DeviceLink.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+
+// What the program asks of the world outside it. Tests replace these to read
+// messages and requests instead of showing or doing them.
+struct ShellHooks {
+    std::function<void(const QString& text, const QString& caption, QMessageBox::Icon icon)> ShowMessage;
+    std::function<void(const QString& path)> OpenFile;  // the shell's "open"
+    std::function<void()> EndApplication;
+    // Every text handed to OmrS, in order.
+    std::function<void(const QByteArray& command)> CommandSent;
+};
+
+// Caption of the plain message boxes (error texts and reply texts).
+QString PlainMessageCaption();
+
+class ReaderSession {
+public:
+    ShellHooks Hooks;
+
+    // Shared buffers of the whole program, the full-screen windows included.
+    // CommandBuffer is used on the device thread, ReplyBuffer on the
+    // window's thread.
+    std::array<char, 1024> CommandBuffer{};
+    std::array<char, 1024> ReplyBuffer{};
+
+    // Binds markdev from the first candidate that has both entry points.
+    bool Bind(const QStringList& candidates) { return Device.Bind(candidates); }
+    bool LibraryBound() const { return Device.IsBound(); }
+
+    // Command helpers. Each returns when markdev has returned.
+    QByteArray SendCommand(const QByteArray& command);
+    void SendOnly(const QByteArray& command);
+    // Many short commands in a row (link probes, firmware chunks) in one job
+    // of the device thread: each is followed by OmrG, and the run ends early
+    // once a reply fails keepGoing (called on the device thread: it may only
+    // look at the reply) or budgetMs have passed. Returns the replies of the
+    // commands sent, in order; ReplyBuffer holds the last one. The window
+    // handles its messages between two runs, not between two commands.
+    QList<QByteArray> SendCommands(const QList<QByteArray>& commands,
+                                   const std::function<bool(const QByteArray& reply)>& keepGoing, int budgetMs);
+    // "r A 001" + spaces + "/" (longForm) or "001" + spaces + "/"; the window's
+    // bytes are then at the start of ReplyBuffer.
+    void ReadBack(int spaces, bool longForm);
+    bool CheckOnline();
+    void PumpWait(int milliseconds);
+    void ShowMessage(const QString& text, const QString& caption, QMessageBox::Icon icon);
+    void ProcessMessages();
+    // A device command is under way: timer work that can wait skips its turn.
+    bool DeviceBusy() const { return Device.IsBusy(); }
+
+    static QString CardErrorMessages(int code) { return ::CardErrorMessages(code); }
+
+private:
+    DeviceLink Device;
+};
