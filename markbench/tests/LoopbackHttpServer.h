@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QTcpServer>
 
@@ -26,6 +27,8 @@ struct ServedAnswer {
     int ChunkBytes = 0;              // > 0: send the body in pieces of this size ...
     int PaceMs = 0;                  // ... one every PaceMs
 };
+
+Q_DECLARE_METATYPE(ServedAnswer)
 
 // The answer a test gives most: status 200 with this body.
 ServedAnswer Serve(const QByteArray& body);

@@ -37,7 +37,6 @@ Q_DECLARE_METATYPE(std::optional<qint64>)
 Q_DECLARE_METATYPE(UpdateOffer::Kind)
 Q_DECLARE_METATYPE(ImageVerdict)
 Q_DECLARE_METATYPE(FetchOutcome)
-Q_DECLARE_METATYPE(ServedAnswer)
 
 namespace {
 
