@@ -143,7 +143,8 @@ Page7Firmware::Page7Firmware(ReaderSession& session, QWidget* parent) : QWidget(
     Edit10 = makeField("Edit10", QStringLiteral("序列號"), 132);
     Edit11 = makeField("Edit11", QStringLiteral("固件文件"), 168);
     Edit11->setGeometry(100, 168, 520, 24);
-    RzBitBtn2 = makeButton("RzBitBtn2", QStringLiteral("瀏覽..."), {630, 166, 100, 28}, &Page7Firmware::RzBitBtn2Click);
+    RzBitBtn2 = makeButton("RzBitBtn2", QStringLiteral("瀏覽..."), {630, 166, 100, 28},
+                           &Page7Firmware::RzBitBtn2Click);
 
     RzButton11 = makeButton("RzButton11", QStringLiteral("備份固件文件"), {16, 220, 130, 32},
                             &Page7Firmware::RzButton11Click);

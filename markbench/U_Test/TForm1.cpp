@@ -1,5 +1,5 @@
-// The shell: window, binding of markdev, start-up identity, page change,
-// closing and the clock.
+// The shell: window, binding of markdev, start-up identity and update check,
+// page change, closing and the clock.
 #include "TForm1.h"
 
 #include "Down.h"

@@ -223,7 +223,8 @@ void OnlineUpdateTest::updateButtonRefusals()
     Bench->Find<QPushButton>("RzButton12")->click();
 
     QCOMPARE(Bench->MessageTexts(), message.toUtf8());
-    QCOMPARE(Server.Requests().mid(1), imageAsked ? (QList<QByteArray>{ListPath, ImagePath}) : QList<QByteArray>{ListPath});
+    const QList<QByteArray> asked = imageAsked ? QList<QByteArray>{ListPath, ImagePath} : QList<QByteArray>{ListPath};
+    QCOMPARE(Server.Requests().mid(1), asked);
     // Nothing reached the reader: not even the online check.
     QCOMPARE(Bench->TakeCommands(), QList<QByteArray>{});
 }

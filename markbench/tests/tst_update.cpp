@@ -244,7 +244,8 @@ void UpdateTest::updateOffer_data()
         << QByteArray("[Version]\nFirmware_Version0=0.9\nFirmware_Version1=1.08.05\n") << "" << Kind::Newer << "0.9";
     QTest::newRow("no section") << QByteArray("[Other]\nFirmware_Version1=1.08.05\n") << "1.08.02" << Kind::None << "";
     QTest::newRow("hostile path") << ListNaming("../../x") << "1.08.02" << Kind::BadListVersion << "../../x";
-    QTest::newRow("newer number, unsafe text") << ListNaming("1.09.00/") << "1.08.02" << Kind::BadListVersion << "1.09.00/";
+    QTest::newRow("newer number, unsafe text")
+        << ListNaming("1.09.00/") << "1.08.02" << Kind::BadListVersion << "1.09.00/";
     QTest::newRow("not a number") << ListNaming("1.0x.05") << "1.08.02" << Kind::BadListVersion << "1.0x.05";
     QTest::newRow("reader text not a number") << ListNaming("1.08.05") << "1.x8" << Kind::BadReaderVersion << "";
 }
@@ -393,7 +394,8 @@ void UpdateTest::stalledServerKeepsWindowResponsive()
         ++ticks;
         animationShown = animationShown || !animation->isHidden();
         QString path;
-        secondRefused = secondRefused || (update.IsDownloading() && !update.ProcessUPfile(QStringLiteral("1.08.02"), path));
+        secondRefused
+            = secondRefused || (update.IsDownloading() && !update.ProcessUPfile(QStringLiteral("1.08.02"), path));
     });
     clock.start(20);
     QString firmwarePath;

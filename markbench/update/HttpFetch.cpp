@@ -11,13 +11,14 @@ namespace {
 
 constexpr int MaxRedirects = 5;
 
+} // namespace
+
 bool IsWebUrl(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() && (scheme == QStringLiteral("http") || scheme == QStringLiteral("https"));
+    return url.isValid() && !url.host().isEmpty()
+           && (scheme == QStringLiteral("http") || scheme == QStringLiteral("https"));
 }
-
-} // namespace
 
 void ConfigureUpdateClient(QNetworkAccessManager& client)
 {

@@ -19,6 +19,9 @@ struct FetchLimits {
 
 enum class FetchOutcome { Running, Done, Failed, TooLarge };
 
+// A valid http or https URL with a host.
+bool IsWebUrl(const QUrl& url);
+
 // Sets up a client for the update server: no proxy, redirects followed only
 // when they do not lower the security of the link.
 void ConfigureUpdateClient(QNetworkAccessManager& client);

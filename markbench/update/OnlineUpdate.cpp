@@ -73,7 +73,8 @@ bool OnlineUpdate::ProcessUPfile(const QString& readerVersionText, QString& firm
     const QString folder = DownloadFolder();
     const QString listFile = ListFilePath(folder);
     QByteArray list;
-    const bool listSaved = !folder.isEmpty() && download(ListUrl(Settings.Base), MaxListBytes, list) == FetchOutcome::Done
+    const bool listSaved = !folder.isEmpty()
+                           && download(ListUrl(Settings.Base), MaxListBytes, list) == FetchOutcome::Done
                            && SaveWhole(listFile, list);
     if (Progress)
         ShowDownloadProgress(*Progress, 0, 1);

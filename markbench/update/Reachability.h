@@ -1,5 +1,6 @@
 // Whether the update server can be reached at all: a TCP connection to the
-// URL's host and port within a short time. Answers once, on its own thread.
+// URL's host and port within a short time. Answers once, on the thread it
+// lives in.
 #pragma once
 
 #include <QObject>

@@ -1,5 +1,7 @@
 #include "UpdateLocations.h"
 
+#include "HttpFetch.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,10 +13,7 @@ namespace {
 QUrl WebUrl(const QString& text)
 {
     const QUrl url(text, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")))
-        return QUrl();
-    return url;
+    return IsWebUrl(url) ? url : QUrl();
 }
 
 } // namespace
