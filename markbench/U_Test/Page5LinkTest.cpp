@@ -115,3 +115,8 @@ void Page5LinkTest::StopRunningTests()
     if (RzButton35->text() == runningTest)
         RzButton35->click();
 }
+
+bool Page5LinkTest::UsbTestEnabled() const
+{
+    return RzButton36->isEnabled();
+}

@@ -22,6 +22,8 @@ public:
     // A running test is stopped the way the operator would stop it: by
     // clicking its button. USB first, then serial.
     void StopRunningTests();
+    // The USB test's button is enabled: start-up found a USB reader.
+    bool UsbTestEnabled() const;
 
 private:
     ReaderSession& Session;

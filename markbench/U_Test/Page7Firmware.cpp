@@ -6,6 +6,7 @@
 #include "Page7Firmware.h"
 
 #include "FirmwareMessages.h"
+#include "OnlineUpdate.h"
 #include "ReaderSession.h"
 
 #include <QApplication>
@@ -31,6 +32,13 @@ struct BusyCursor {
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
+
+void PaintBar(QProgressBar& bar, const QColor& colour)
+{
+    QPalette palette = bar.palette();
+    palette.setColor(QPalette::Highlight, colour);
+    bar.setPalette(palette);
+}
 
 // The firmware transfers' way to the reader: the session's helpers, the
 // page's progress bar, and the window kept responsive between groups of
@@ -78,12 +86,7 @@ public:
         return result;
     }
     void BeforeChunks() override { Session.ProcessMessages(); }
-    void SetBarColour()
-    {
-        QPalette palette = Bar->palette();
-        palette.setColor(QPalette::Highlight, BarColour);
-        Bar->setPalette(palette);
-    }
+    void SetBarColour() { PaintBar(*Bar, BarColour); }
 
 private:
     ReaderSession& Session;
@@ -140,7 +143,8 @@ Page7Firmware::Page7Firmware(ReaderSession& session, QWidget* parent) : QWidget(
     Edit10 = makeField("Edit10", QStringLiteral("序列號"), 132);
     Edit11 = makeField("Edit11", QStringLiteral("固件文件"), 168);
     Edit11->setGeometry(100, 168, 520, 24);
-    makeButton("RzBitBtn2", QStringLiteral("瀏覽..."), {630, 166, 100, 28}, &Page7Firmware::RzBitBtn2Click);
+    RzBitBtn2 = makeButton("RzBitBtn2", QStringLiteral("瀏覽..."), {630, 166, 100, 28},
+                           &Page7Firmware::RzBitBtn2Click);
 
     RzButton11 = makeButton("RzButton11", QStringLiteral("備份固件文件"), {16, 220, 130, 32},
                             &Page7Firmware::RzButton11Click);
@@ -149,6 +153,7 @@ Page7Firmware::Page7Firmware(ReaderSession& session, QWidget* parent) : QWidget(
     RzCheckBox4 = new QCheckBox(QStringLiteral("使用Internet查找最新固件"), group);
     RzCheckBox4->setObjectName(QStringLiteral("RzCheckBox4"));
     RzCheckBox4->setGeometry(310, 224, 260, 24);
+    connect(RzCheckBox4, &QCheckBox::toggled, this, &Page7Firmware::RzCheckBox4Click);
 
     auto* progressLabel = new QLabel(QStringLiteral("進度"), group);
     progressLabel->setGeometry(16, 276, 60, 24);
@@ -162,6 +167,12 @@ Page7Firmware::Page7Firmware(ReaderSession& session, QWidget* parent) : QWidget(
     animation->setObjectName(QStringLiteral("Animate1"));
     animation->setGeometry(640, 260, 80, 50);
     animation->hide();
+
+    Online = new OnlineUpdate(UpdateSettings::FromEnvironment(), RzProgressBar1, animation, this);
+    Online->ShowMessage = [this](const QString& text, const QString& caption, QMessageBox::Icon icon) {
+        Session.ShowMessage(text, caption, icon);
+    };
+    OnlineImageSource = [this](QString& path) { return ProcessUPfile(path); };
 
     ChooseImageFile = [this] {
         return QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("固件文件(*.bin)"));
@@ -262,4 +273,33 @@ void Page7Firmware::RzButton12Click()
         result = firmware::WriteImage(port, file.Image);
     }
     Show(Session, WriteEndMessage(result));
+}
+
+void Page7Firmware::RzCheckBox4Click(bool ticked)
+{
+    Edit11->setEnabled(!ticked);
+    RzBitBtn2->setEnabled(!ticked);
+}
+
+bool Page7Firmware::ProcessUPfile(QString& firmwarePath)
+{
+    PaintBar(*RzProgressBar1, palette().color(QPalette::Highlight));
+    return Online->ProcessUPfile(Edit2->text(), firmwarePath);
+}
+
+Down* Page7Firmware::StartUpdateCheck()
+{
+    return Online->StartBackgroundCheck();
+}
+
+bool Page7Firmware::NewerFirmwareListed() const
+{
+    return Online->SavedListOffersNewer(Edit2->text());
+}
+
+void Page7Firmware::UpdateFromInternet()
+{
+    RzCheckBox4->setChecked(true);
+    RzButton12->click();
+    RzCheckBox4->setChecked(false);
 }

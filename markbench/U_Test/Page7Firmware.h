@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class Down;
+class OnlineUpdate;
 class QCheckBox;
 class QLineEdit;
 class QProgressBar;
@@ -42,8 +44,23 @@ public:
     // A transfer is under way (its buttons ignore further clicks).
     bool Transferring() const { return Busy; }
 
+    // The online update. Start-up's background check of the update list;
+    // its Completed signal arrives on the window's thread. Null when there
+    // is no download folder.
+    Down* StartUpdateCheck();
+    // Whether the list the background check saved offers firmware newer than
+    // the reader's (Edit2).
+    bool NewerFirmwareListed() const;
+    // The update with the image from the server: ticks
+    // "使用Internet查找最新固件", clicks the update button, unticks the box.
+    void UpdateFromInternet();
+
 private:
     void RzBitBtn2Click();
+    // Ticked: the image comes from the server, so the file choice is off.
+    void RzCheckBox4Click(bool ticked);
+    // Fetches the list and, when newer, the image; FirmwarePath then names it.
+    bool ProcessUPfile(QString& firmwarePath);
     void RzButton11Click();
     void RzButton12Click();
 
@@ -52,9 +69,11 @@ private:
     QLineEdit* Edit2 = nullptr;
     QLineEdit* Edit10 = nullptr;
     QLineEdit* Edit11 = nullptr;
+    QPushButton* RzBitBtn2 = nullptr;
     QPushButton* RzButton11 = nullptr;
     QPushButton* RzButton12 = nullptr;
     QCheckBox* RzCheckBox4 = nullptr;
     QProgressBar* RzProgressBar1 = nullptr;
+    OnlineUpdate* Online = nullptr;
     bool Busy = false;
 };

@@ -1,7 +1,8 @@
-// The shell: window, binding of markdev, start-up identity, page change,
-// closing and the clock.
+// The shell: window, binding of markdev, start-up identity and update check,
+// page change, closing and the clock.
 #include "TForm1.h"
 
+#include "Down.h"
 #include "Page0Calibration.h"
 #include "Page1Acquisition.h"
 #include "Page2Gray.h"
@@ -97,7 +98,31 @@ void TForm1::FormShow()
 {
     Init();
     CardTest->ClearCompareReference();
+    StartUpdateCheck();
     emit StartupFinished();
+}
+
+void TForm1::StartUpdateCheck()
+{
+    if (Down* check = Firmware->StartUpdateCheck())
+        connect(check, &Down::Completed, this, &TForm1::DownCompleted);
+}
+
+void TForm1::DownCompleted(bool success)
+{
+    // Automatic updates are for readers found on USB at start-up.
+    if (success && LinkTest->UsbTestEnabled())
+        AutoUPdate();
+    emit UpdateCheckFinished();
+}
+
+void TForm1::AutoUPdate()
+{
+    if (!Firmware->NewerFirmwareListed())
+        return;
+    RzPageControl1->setCurrentWidget(Firmware);
+    Firmware->UpdateFromInternet();
+    RzPageControl1->setCurrentIndex(0);
 }
 
 void TForm1::Init()

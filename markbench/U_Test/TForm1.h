@@ -18,6 +18,7 @@ class Page5LinkTest;
 class Page6HardwareTest;
 class Page7Firmware;
 class Page8Vendor;
+class Down;
 class QTabWidget;
 class QTimer;
 
@@ -36,6 +37,9 @@ public:
 signals:
     // FormShow has run: the library is bound and the identity read, or not.
     void StartupFinished();
+    // The background update check has ended and its completion step has run
+    // (including an automatic update it started).
+    void UpdateCheckFinished();
 
 public slots:
     void FormShow();
@@ -50,6 +54,9 @@ private:
     void Init();
     void OMR_init_ID();
     void SetButtonsByInterfaceLetter(QChar letter);
+    void StartUpdateCheck();
+    void DownCompleted(bool success);
+    void AutoUPdate();
     void TimeTBTimer();
     void FormClose();
 

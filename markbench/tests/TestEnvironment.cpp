@@ -27,6 +27,14 @@ void PrepareTestFolders()
 // Before the application object exists: Qt looks at these folders early.
 Q_CONSTRUCTOR_FUNCTION(PrepareTestFolders)
 
+void UseNoUpdateServer()
+{
+    // A closed port on loopback: the start-up update check fails at once
+    // and never leaves the machine.
+    qputenv("MARKBENCH_UPDATE_BASE", "http://127.0.0.1:1/");
+}
+Q_CONSTRUCTOR_FUNCTION(UseNoUpdateServer)
+
 void UseNoReader()
 {
     qputenv("MARKDEV_CH375_LIBRARY", "/nonexistent/libch375.so");

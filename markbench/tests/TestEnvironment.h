@@ -24,6 +24,10 @@ void PrepareTestFolders();
 // Points markdev at no reader at all: no USB library, no serial ports.
 void UseNoReader();
 
+// Points the update check at a closed port on loopback. Runs by itself when
+// a program linked with this code starts; a test may set another server.
+void UseNoUpdateServer();
+
 // One virtual reader on its own pseudo-terminal (and socket, for USB),
 // ended when the object goes.
 class Omrsim {

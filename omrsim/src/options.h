@@ -14,6 +14,7 @@ struct Options {
   std::string serial_path;
   std::string usb_socket;
   std::optional<std::string> model;
+  std::optional<std::string> firmware_version;
   std::string deck_file;
   std::string firmware_file;
   uint64_t seed = 1;

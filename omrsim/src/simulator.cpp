@@ -43,6 +43,7 @@ bool Simulator::Start(std::string& error) {
   config.auth_key = options_.auth_key;
   config.card_error = options_.card_error;
   if (options_.model) config.model_text = *options_.model;
+  if (options_.firmware_version) config.firmware_version = *options_.firmware_version;
   if (options_.deck_file.empty()) {
     config.deck = DefaultDeck(options_.seed);
   } else {

@@ -158,7 +158,8 @@ TEST(Options, ParsesValuesAndRejectsBadOnes) {
   std::string error;
   const auto o = ParseOptions({"--serial", "/tmp/x", "--usb", "/tmp/s", "--seed", "9", "--auth-key", "0x01020304",
                                "--corrupt-rate", "0.5", "--card-error", "16", "--silent-after", "0", "--baud",
-                               "9600", "--silent-first", "3", "--endless-data", "cycle", "--verbose"},
+                               "9600", "--silent-first", "3", "--endless-data", "cycle", "--firmware-version",
+                               "1.08.02", "--verbose"},
                               error);
   ASSERT_TRUE(o) << error;
   EXPECT_EQ(o->seed, 9u);
@@ -170,6 +171,7 @@ TEST(Options, ParsesValuesAndRejectsBadOnes) {
   EXPECT_EQ(o->faults.silent_first, 3u);
   EXPECT_EQ(o->faults.endless_data, EndlessData::kCycle);
   EXPECT_EQ(o->baud, 9600u);
+  EXPECT_EQ(o->firmware_version, "1.08.02");
   EXPECT_TRUE(o->verbose);
 
   const std::vector<std::vector<std::string>> bad = {
@@ -187,6 +189,7 @@ TEST(Options, ParsesValuesAndRejectsBadOnes) {
       {"--serial", "/tmp/x", "--chunk-answer", "3:OK"},
       {"--serial", "/tmp/x", "--frobnicate", "1"},
       {"--serial", "/tmp/x", "--endless-data", "forever"},
+      {"--serial", "/tmp/x", "--firmware-version", ""},
       {"--vendor-answer", "1234567"},
   };
   for (const auto& args : bad) {
