@@ -9,15 +9,15 @@
 // Every text and every reply buffer is a heap block of exactly the size the
 // interface promises, so a read or write past it is caught by the sanitizer.
 // Every call must end within the library's call limit plus one wait.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "api/library.h"
+#include "fresh_library.h"
 #include "fuzz_reader.h"
 
 namespace {
@@ -27,12 +27,16 @@ using namespace markdev;
 constexpr int64_t kLongestCallUs =
     std::chrono::duration_cast<std::chrono::microseconds>(kCallLimit).count() + 9'000'000;
 
-// "S name/" and "U name/" read files: relative names find the small ones here.
-const bool kInFixtures = chdir(FUZZ_FIXTURES) == 0;
-
 // The caller's text: its bytes and a NUL; a firmware chunk text carries the
 // 5 + length bytes its interface asks for, however short its line was.
+// "S name/" and "U name/" read files: a relative name is looked for among
+// the small files beside the targets.
 std::unique_ptr<char[]> callerText(std::string_view line) {
+  std::string named;
+  if ((line.starts_with("S ") || line.starts_with("U ")) && !line.substr(2).starts_with('/')) {
+    named = std::string(line.substr(0, 2)) + FUZZ_FIXTURES "/" + std::string(line.substr(2));
+    line = named;
+  }
   size_t size = line.size() + 1;
   const size_t header = strnlen(line.data(), line.size());
   if (line.starts_with("WC") && header >= 5) size = std::max<size_t>(size, 5 + static_cast<uint8_t>(line[4]));
@@ -74,7 +78,7 @@ void runText(Library& lib, std::string_view line) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2 || !kInFixtures) return 0;
+  if (size < 2) return 0;
   const bool usb = data[0] & 1;
   const bool serial = data[0] & 2;
   static constexpr fuzz::Endless kEndless[] = {fuzz::Endless::No, fuzz::Endless::Stuck, fuzz::Endless::Cycle,
@@ -86,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::FuzzReader reader(script, usb, endless);
   fuzz::FuzzConnector connector(reader, usb, serial);
 
-  auto lib = std::make_unique<Library>();
+  const fuzz::FreshLibrary lib;
   lib->connector = &connector;
   lib->link.clock = &fuzz::FakeClock::now;
   lib->weekdayNow = [] { return 4; };

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string_view>
 
-#include "api/library.h"
+#include "fresh_library.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace markdev;
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view line = input.substr(0, newline);
   if (line.empty() || !(line[0] == 'r' || (line[0] >= '0' && line[0] <= '9'))) return 0;
 
-  auto lib = std::make_unique<Library>();
+  const fuzz::FreshLibrary lib;
   lib->readerConnected = true;  // a serial reader found earlier
   const std::string_view received = input.substr(std::min(newline + 1, input.size()));
   const size_t stored = std::min(received.size(), lib->link.rxData.size());

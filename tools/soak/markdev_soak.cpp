@@ -4,34 +4,15 @@
 // and at the end.
 //   markdev_soak PROBES CARD_READS FORMAT_FILE
 // Prints name: value lines; exits 1 when a command failed.
-#include <dirent.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "markdev.h"
+#include "process_usage.h"
 
 namespace {
-
-long residentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-  return -1;
-}
-
-int openDescriptors() {
-  DIR* dir = opendir("/proc/self/fd");
-  if (!dir) return -1;
-  int n = 0;
-  while (readdir(dir)) ++n;
-  closedir(dir);
-  return n - 3;  // ".", ".." and the listing's own descriptor
-}
 
 bool probe() { return std::strcmp(gyqe("R m/"), "U") == 0; }
 
@@ -57,14 +38,14 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 200; ++i) failures += !probe();
   if (std::strcmp(gyqe(format.c_str()), "0K") != 0) ++failures;
   for (int i = 0; i < 20; ++i) failures += !cardRead();
-  const long rssBefore = residentKb();
-  const int fdBefore = openDescriptors();
+  const long rssBefore = soak::residentKb();
+  const int fdBefore = soak::openDescriptors();
 
   for (long i = 0; i < probes; ++i) failures += !probe();
   for (long i = 0; i < reads; ++i) failures += !cardRead();
 
-  const long rssAfter = residentKb();
-  const int fdAfter = openDescriptors();
+  const long rssAfter = soak::residentKb();
+  const int fdAfter = soak::openDescriptors();
   std::printf("soak_probes: %ld\nsoak_card_reads: %ld\nsoak_failures: %ld\n", probes, reads, failures);
   std::printf("soak_rss_before_kb: %ld\nsoak_rss_after_kb: %ld\n", rssBefore, rssAfter);
   std::printf("soak_fd_before: %d\nsoak_fd_after: %d\n", fdBefore, fdAfter);
