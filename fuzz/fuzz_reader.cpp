@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "scripted_transport.h"
+#include "transport/serial/serial_port.h"
+#include "transport/usb/usb_transport.h"
+
 namespace fuzz {
 namespace {
 
@@ -10,26 +14,18 @@ constexpr uint8_t kRetransmit = 0x54;
 constexpr uint8_t kBackupStart = 0xA3;
 constexpr uint8_t kProbe = 0x55;
 
-constexpr int64_t kUsbWaitUs = 9'000'000;
-constexpr int64_t kSerialWaitUs = 1'000'000;
-constexpr int64_t kProbeWaitUs = 80'000;
+// The waits of the real transports.
+constexpr int64_t kUsbWaitUs = int64_t{markdev::kUsbTimeoutMs} * 1000;
+constexpr int64_t kSerialWaitUs = std::chrono::microseconds(markdev::kFullWait).count();
+constexpr int64_t kProbeWaitUs = std::chrono::microseconds(markdev::kShortWait).count();
 constexpr int64_t kSerialByteUs = 87;      // 10 bit times at 115200 baud
 constexpr int64_t kUsbTransferUs = 1'000;  // one bulk transfer
 constexpr int64_t kLate = 10'000'000;      // later than any wait lasts
 constexpr int64_t kSlow = -1;              // 1 ms before the wait would end
 
+// The reader's frames, by the tests' own encoder.
 Bytes makeFrame(uint8_t count, uint8_t index, uint8_t kind, const Bytes& payload) {
-  Bytes f(payload.size() + 6);
-  f[0] = 0x1B;
-  f[1] = count;
-  f[2] = index;
-  f[3] = kind;
-  f[4] = static_cast<uint8_t>(payload.size());
-  std::copy(payload.begin(), payload.end(), f.begin() + 5);
-  uint8_t x = 0;
-  for (size_t i = 0; i + 1 < f.size(); ++i) x ^= f[i];
-  f.back() = x;
-  return f;
+  return markdev::test::frame(count, index, kind, std::span<const uint8_t>(payload));
 }
 
 Bytes code(uint8_t c) { return makeFrame(1, 1, 'C', {c}); }
