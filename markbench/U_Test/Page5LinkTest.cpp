@@ -1,6 +1,9 @@
-// Page "連線測試": the three link-test groups. Start-up enables the test
-// button that matches the reader's interface.
+// Page "連線測試". The serial and USB tests probe the reader without a pause
+// until stopped; the network group's buttons have no action.
 #include "Page5LinkTest.h"
+
+#include "LinkTestGroup.h"
+#include "ReaderSession.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -10,6 +13,9 @@
 #include <array>
 
 namespace {
+constexpr int ProbesPerRun = 64;
+constexpr int ProbeRunMs = 10;
+
 struct LinkGroup {
     const char* Title;
     const char* Description;
@@ -34,6 +40,8 @@ Page5LinkTest::Page5LinkTest(ReaderSession& session, QWidget* parent) : QWidget(
     const std::array<QString, 3> counterLabels{QStringLiteral("發送數據包數目"), QStringLiteral("接收數據包數目"),
                                                QStringLiteral("錯誤數據包數目")};
     std::array<QPushButton*, 3> buttons{};
+    std::array<std::array<QLineEdit*, 3>, 3> counters{};
+    std::array<QGroupBox*, 3> boxes{};
     for (std::size_t g = 0; g < groups.size(); ++g) {
         auto* box = new QGroupBox(QString::fromUtf8(groups[g].Title), this);
         box->setGeometry(4 + static_cast<int>(g) * 254, 4, 248, 300);
@@ -47,16 +55,46 @@ Page5LinkTest::Page5LinkTest(ReaderSession& session, QWidget* parent) : QWidget(
             counter->setObjectName(QString::fromLatin1(groups[g].Counters[c]));
             counter->setReadOnly(true);
             counter->setGeometry(124, y, 110, 24);
+            counters[g][c] = counter;
         }
         auto* button = new QPushButton(QStringLiteral("開始測試"), box);
         button->setObjectName(QString::fromLatin1(groups[g].Button));
         button->setGeometry(60, 200, 120, 32);
         button->setEnabled(false);
         buttons[g] = button;
+        boxes[g] = box;
     }
     RzButton35 = buttons[0];
     RzButton36 = buttons[1];
     RzButton37 = buttons[2];
+
+    // The network group: the reader's address (a private one, never used)
+    // and two buttons without an action.
+    QGroupBox* networkBox = boxes[2];
+    auto* addressLabel = new QLabel(QStringLiteral("OMR所在IP地址"), networkBox);
+    addressLabel->setGeometry(12, 244, 110, 20);
+    auto* Edit24 = new QLineEdit(QStringLiteral("192.168.1.200"), networkBox);
+    Edit24->setObjectName(QStringLiteral("Edit24"));
+    Edit24->setReadOnly(true);
+    Edit24->setEnabled(false);
+    Edit24->setGeometry(124, 242, 110, 24);
+    auto* RzButton41 = new QPushButton(QStringLiteral("更改OMRIP"), networkBox);
+    RzButton41->setObjectName(QStringLiteral("RzButton41"));
+    RzButton41->setEnabled(false);
+    RzButton41->setGeometry(12, 270, 110, 24);
+    auto* RzButton42 = new QPushButton(QStringLiteral("尋找設備"), networkBox);
+    RzButton42->setObjectName(QStringLiteral("RzButton42"));
+    RzButton42->setGeometry(124, 270, 110, 24);
+
+    // Probes cross to the device thread in runs of at most ProbeRunMs; the
+    // window handles its messages (a stop click) between two runs.
+    auto probe = [this] {
+        return Session.SendCommands(QList<QByteArray>(ProbesPerRun, "R m/"), [](const QByteArray&) { return true; },
+                                    ProbeRunMs);
+    };
+    auto pump = [this] { Session.ProcessMessages(); };
+    SerialTest = new LinkTestGroup(RzButton35, counters[0][0], counters[0][1], counters[0][2], probe, pump, this);
+    UsbTest = new LinkTestGroup(RzButton36, counters[1][0], counters[1][1], counters[1][2], probe, pump, this);
 }
 
 void Page5LinkTest::EnableForInterface(QChar letter)

@@ -1,9 +1,11 @@
-// Page "連線測試": the three link-test groups. Start-up enables the test
-// button that matches the reader's interface.
+// Page "連線測試": the link tests over the serial line and USB, each a loop
+// of online probes with counters, and the network group, laid out only.
+// Start-up enables the test button that matches the reader's interface.
 #pragma once
 
 #include <QWidget>
 
+class LinkTestGroup;
 class QPushButton;
 class ReaderSession;
 
@@ -26,4 +28,6 @@ private:
     QPushButton* RzButton35 = nullptr;
     QPushButton* RzButton36 = nullptr;
     QPushButton* RzButton37 = nullptr;
+    LinkTestGroup* SerialTest = nullptr;
+    LinkTestGroup* UsbTest = nullptr;
 };

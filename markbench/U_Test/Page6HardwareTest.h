@@ -1,8 +1,11 @@
-// Page "硬體測試": hardware diagnostics; its controls come with their own work.
+// Page "硬體測試": the display and signal-line tests, the motor and the photo
+// sensors, each exercised by hand.
 #pragma once
 
 #include <QWidget>
 
+class QComboBox;
+class QPlainTextEdit;
 class ReaderSession;
 
 class Page6HardwareTest : public QWidget {
@@ -12,5 +15,10 @@ public:
     static QString Caption();
 
 private:
+    void RzButton14Click();
+    void RzButton44Click();
+
     ReaderSession& Session;
+    QPlainTextEdit* Memo3 = nullptr;
+    QComboBox* RzComboBox4 = nullptr;
 };

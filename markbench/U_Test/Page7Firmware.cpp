@@ -1,11 +1,109 @@
-// Page "固件升級": the reader's identity as read at start-up and the
-// firmware transfer buttons, enabled for USB readers only.
+// Page "固件升級". The transfers themselves follow the shared firmware rules
+// (image files checked whole before anything is sent, backups written whole
+// or not at all, only an "OK" to the final chunk counts as written); this page
+// drives them through the session, shows their progress and tells the
+// operator how they ended.
 #include "Page7Firmware.h"
 
+#include "FirmwareMessages.h"
+#include "ReaderSession.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDate>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+constexpr int ChunkGroupBudgetMs = 10;
+
+// The hourglass for as long as the object lives.
+struct BusyCursor {
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// The firmware transfers' way to the reader: the session's helpers, the
+// page's progress bar, and the window kept responsive between groups of
+// chunks.
+class SessionPort : public firmware::ReaderPort {
+public:
+    SessionPort(ReaderSession& session, QProgressBar* bar, const QColor& barColour, bool busyFromStart)
+        : Session(session), Bar(bar), BarColour(barColour)
+    {
+        if (busyFromStart)
+            Busy.emplace();
+    }
+
+    std::string Command(std::string_view text) override
+    {
+        const QByteArray reply = Session.SendCommand(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+        return reply.toStdString();
+    }
+    firmware::Bytes ReadBack(std::string_view text, std::size_t length) override
+    {
+        Session.SendCommand(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(Session.ReplyBuffer.data());
+        return firmware::Bytes(bytes, bytes + std::min(length, Session.ReplyBuffer.size()));
+    }
+    void Wait(int milliseconds) override { Session.PumpWait(milliseconds); }
+    void Progress(int percent) override { Bar->setValue(percent); }
+    void WritingOpened() override
+    {
+        Busy.emplace();
+        SetBarColour();
+    }
+    // A group of chunks crosses to the device thread at once; the window
+    // handles its messages between two groups, at least every
+    // ChunkGroupBudgetMs.
+    std::vector<std::string> CommandsWhileGo(const std::vector<std::string>& texts) override
+    {
+        QList<QByteArray> commands;
+        for (const std::string& text : texts)
+            commands.append(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+        const QList<QByteArray> replies = Session.SendCommands(
+            commands, [](const QByteArray& reply) { return reply.startsWith("GO"); }, ChunkGroupBudgetMs);
+        std::vector<std::string> result;
+        for (const QByteArray& reply : replies)
+            result.push_back(reply.toStdString());
+        return result;
+    }
+    void BeforeChunks() override { Session.ProcessMessages(); }
+    void SetBarColour()
+    {
+        QPalette palette = Bar->palette();
+        palette.setColor(QPalette::Highlight, BarColour);
+        Bar->setPalette(palette);
+    }
+
+private:
+    ReaderSession& Session;
+    QProgressBar* Bar;
+    QColor BarColour;
+    std::optional<BusyCursor> Busy;
+};
+
+void Show(ReaderSession& session, const PageMessage& message)
+{
+    session.ShowMessage(message.Text, message.Caption, message.Icon);
+}
+
+// Clears a flag when the object goes, however the transfer ended.
+struct BusyFlag {
+    explicit BusyFlag(bool& flag) : Flag(flag) { Flag = true; }
+    ~BusyFlag() { Flag = false; }
+    bool& Flag;
+};
+}
 
 QString Page7Firmware::Caption()
 {
@@ -20,7 +118,7 @@ Page7Firmware::Page7Firmware(ReaderSession& session, QWidget* parent) : QWidget(
     auto* description = new QLabel(QStringLiteral("將最新的固件下載至ＯＭＲ中來更新設備的底層驅動"), group);
     description->setGeometry(16, 24, 600, 20);
 
-    auto makeIdentityField = [group](const char* name, const QString& label, int y) {
+    auto makeField = [group](const char* name, const QString& label, int y) {
         auto* caption = new QLabel(label, group);
         caption->setGeometry(16, y, 80, 24);
         auto* edit = new QLineEdit(group);
@@ -29,16 +127,54 @@ Page7Firmware::Page7Firmware(ReaderSession& session, QWidget* parent) : QWidget(
         edit->setGeometry(100, y, 260, 24);
         return edit;
     };
-    Edit1 = makeIdentityField("Edit1", QStringLiteral("產品型號"), 60);
-    Edit2 = makeIdentityField("Edit2", QStringLiteral("固件版本"), 96);
-    Edit10 = makeIdentityField("Edit10", QStringLiteral("序列號"), 132);
+    auto makeButton = [this, group](const char* name, const QString& caption, const QRect& geometry,
+                                    void (Page7Firmware::*handler)()) {
+        auto* button = new QPushButton(caption, group);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setGeometry(geometry);
+        connect(button, &QPushButton::clicked, this, handler);
+        return button;
+    };
+    Edit1 = makeField("Edit1", QStringLiteral("產品型號"), 60);
+    Edit2 = makeField("Edit2", QStringLiteral("固件版本"), 96);
+    Edit10 = makeField("Edit10", QStringLiteral("序列號"), 132);
+    Edit11 = makeField("Edit11", QStringLiteral("固件文件"), 168);
+    Edit11->setGeometry(100, 168, 520, 24);
+    makeButton("RzBitBtn2", QStringLiteral("瀏覽..."), {630, 166, 100, 28}, &Page7Firmware::RzBitBtn2Click);
 
-    RzButton11 = new QPushButton(QStringLiteral("備份固件文件"), group);
-    RzButton11->setObjectName(QStringLiteral("RzButton11"));
-    RzButton11->setGeometry(16, 200, 130, 32);
-    RzButton12 = new QPushButton(QStringLiteral("更新固件文件"), group);
-    RzButton12->setObjectName(QStringLiteral("RzButton12"));
-    RzButton12->setGeometry(160, 200, 130, 32);
+    RzButton11 = makeButton("RzButton11", QStringLiteral("備份固件文件"), {16, 220, 130, 32},
+                            &Page7Firmware::RzButton11Click);
+    RzButton12 = makeButton("RzButton12", QStringLiteral("更新固件文件"), {160, 220, 130, 32},
+                            &Page7Firmware::RzButton12Click);
+    RzCheckBox4 = new QCheckBox(QStringLiteral("使用Internet查找最新固件"), group);
+    RzCheckBox4->setObjectName(QStringLiteral("RzCheckBox4"));
+    RzCheckBox4->setGeometry(310, 224, 260, 24);
+
+    auto* progressLabel = new QLabel(QStringLiteral("進度"), group);
+    progressLabel->setGeometry(16, 276, 60, 24);
+    RzProgressBar1 = new QProgressBar(group);
+    RzProgressBar1->setObjectName(QStringLiteral("RzProgressBar1"));
+    RzProgressBar1->setRange(0, 100);
+    RzProgressBar1->setValue(0);
+    RzProgressBar1->setGeometry(100, 276, 520, 24);
+    // Shown by the online update while it downloads.
+    auto* animation = new QLabel(group);
+    animation->setObjectName(QStringLiteral("Animate1"));
+    animation->setGeometry(640, 260, 80, 50);
+    animation->hide();
+
+    ChooseImageFile = [this] {
+        return QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("固件文件(*.bin)"));
+    };
+    ChooseBackupFile = [this](const QString& proposed) {
+        // The save dialog asks before an existing file is replaced.
+        QFileDialog dialog(this, QStringLiteral("保存固件文件"), QString(), QStringLiteral("固件文件(*.bin)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("bin"));
+        dialog.selectFile(proposed);
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().front()
+                                                                                       : QString();
+    };
 }
 
 void Page7Firmware::ShowModel(const QString& model)
@@ -65,4 +201,65 @@ void Page7Firmware::EnableTransfers(bool enabled)
 {
     RzButton11->setEnabled(enabled);
     RzButton12->setEnabled(enabled);
+}
+
+void Page7Firmware::RzBitBtn2Click()
+{
+    const QString path = ChooseImageFile();
+    if (!path.isEmpty())
+        Edit11->setText(path);
+}
+
+void Page7Firmware::RzButton11Click()
+{
+    // The window stays responsive during a transfer: a second click waits
+    // for nothing and starts nothing.
+    if (Busy || !Session.CheckOnline())
+        return;
+    const QString path = ChooseBackupFile(ProposedBackupName(Edit2->text(), QDate::currentDate()));
+    if (path.isEmpty())
+        return;
+    BusyFlag busy(Busy);
+    firmware::BackupResult result;
+    {
+        SessionPort port(Session, RzProgressBar1, palette().color(QPalette::Highlight), true);
+        port.SetBarColour();
+        result = firmware::BackupImage(port);
+    }
+    if (result.Result != firmware::BlockVerdict::Done) {
+        if (const auto message = BackupFailureMessage(result.Result))
+            Show(Session, *message);
+        return;
+    }
+    std::string error;
+    if (!firmware::WriteFileWhole(path.toStdString(), result.Image, error))
+        return Show(Session, BackupFileMessage(path, QString::fromStdString(error)));
+    Show(Session, BackupDoneMessage());
+}
+
+void Page7Firmware::RzButton12Click()
+{
+    if (Busy)
+        return;
+    BusyFlag busy(Busy);
+    FirmwarePath = Edit11->text().trimmed();
+    if (RzCheckBox4->isChecked() && OnlineImageSource && !OnlineImageSource(FirmwarePath))
+        return;
+    const QString path = FirmwarePath.trimmed();
+    if (path.isEmpty()) {
+        Session.CheckOnline();
+        return;
+    }
+    // The whole file is checked before the reader hears of it.
+    const firmware::ImageFile file = firmware::ReadImageFile(path.toStdString());
+    if (const auto problem = ImageFileMessage(file.Status, path))
+        return Show(Session, *problem);
+    if (!Session.CheckOnline())
+        return;
+    firmware::WriteResult result;
+    {
+        SessionPort port(Session, RzProgressBar1, Qt::red, false);
+        result = firmware::WriteImage(port, file.Image);
+    }
+    Show(Session, WriteEndMessage(result));
 }

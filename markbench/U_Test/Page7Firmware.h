@@ -1,10 +1,14 @@
-// Page "固件升級": the reader's identity as read at start-up and the
-// firmware transfer buttons, enabled for USB readers only.
+// Page "固件升級": the reader's identity as read at start-up, and the backup
+// and update of the reader's firmware image (for USB readers).
 #pragma once
 
 #include <QWidget>
 
+#include <functional>
+
+class QCheckBox;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class ReaderSession;
 
@@ -22,11 +26,35 @@ public:
     // Backup and update are offered for USB readers only.
     void EnableTransfers(bool enabled);
 
+    // The image the next update writes: Edit11's text at the start of every
+    // update, or the image that the online source fetched.
+    QString FirmwarePath;
+    // Where an update takes its image when "使用Internet查找最新固件" is
+    // ticked: replaces the path and returns true, or reports and returns
+    // false. Unset, the box changes nothing.
+    std::function<bool(QString& path)> OnlineImageSource;
+
+    // The file dialogs; tests replace them. Each returns the chosen path, or
+    // an empty text when the operator cancelled.
+    std::function<QString()> ChooseImageFile;                      // OpenD
+    std::function<QString(const QString& proposed)> ChooseBackupFile;  // SaveD
+
+    // A transfer is under way (its buttons ignore further clicks).
+    bool Transferring() const { return Busy; }
+
 private:
+    void RzBitBtn2Click();
+    void RzButton11Click();
+    void RzButton12Click();
+
     ReaderSession& Session;
     QLineEdit* Edit1 = nullptr;
     QLineEdit* Edit2 = nullptr;
     QLineEdit* Edit10 = nullptr;
+    QLineEdit* Edit11 = nullptr;
     QPushButton* RzButton11 = nullptr;
     QPushButton* RzButton12 = nullptr;
+    QCheckBox* RzCheckBox4 = nullptr;
+    QProgressBar* RzProgressBar1 = nullptr;
+    bool Busy = false;
 };

@@ -54,6 +54,35 @@ QByteArray ReaderSession::SendCommand(const QByteArray& command)
     return ReplyTextOf(ReplyBuffer.data(), ReplyBuffer.size());
 }
 
+QList<QByteArray> ReaderSession::SendCommands(const QList<QByteArray>& commands,
+                                              const std::function<bool(const QByteArray& reply)>& keepGoing,
+                                              int budgetMs)
+{
+    if (commands.isEmpty())
+        return {};
+    if (!Device.IsBound())
+        return {SendCommand(commands.front())};
+    auto reply = std::make_shared<std::array<char, 1024>>(ReplyBuffer);
+    auto replies = std::make_shared<QList<QByteArray>>();
+    Device.Run([this, &commands, &keepGoing, budgetMs, reply, replies] {
+        QElapsedTimer clock;
+        clock.start();
+        for (const QByteArray& command : commands) {
+            CopyCommand(CommandBuffer, command);
+            Device.OmrS(CommandBuffer.data());
+            Device.OmrG(reply->data());
+            replies->append(ReplyTextOf(reply->data(), reply->size()));
+            if (!keepGoing(replies->back()) || clock.hasExpired(budgetMs))
+                break;
+        }
+    });
+    ReplyBuffer = *reply;
+    if (Hooks.CommandSent)
+        for (qsizetype i = 0; i < replies->size(); ++i)
+            Hooks.CommandSent(commands[i]);
+    return *replies;
+}
+
 void ReaderSession::SendOnly(const QByteArray& command)
 {
     if (Hooks.CommandSent)

@@ -8,6 +8,7 @@
 #include "DeviceLink.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -45,6 +46,14 @@ public:
     // Command helpers. Each returns when markdev has returned.
     QByteArray SendCommand(const QByteArray& command);
     void SendOnly(const QByteArray& command);
+    // Many short commands in a row (link probes, firmware chunks) in one job
+    // of the device thread: each is followed by OmrG, and the run ends early
+    // once a reply fails keepGoing (called on the device thread: it may only
+    // look at the reply) or budgetMs have passed. Returns the replies of the
+    // commands sent, in order; ReplyBuffer holds the last one. The window
+    // handles its messages between two runs, not between two commands.
+    QList<QByteArray> SendCommands(const QList<QByteArray>& commands,
+                                   const std::function<bool(const QByteArray& reply)>& keepGoing, int budgetMs);
     // "r A 001" + spaces + "/" (longForm) or "001" + spaces + "/"; the window's
     // bytes are then at the start of ReplyBuffer.
     void ReadBack(int spaces, bool longForm);

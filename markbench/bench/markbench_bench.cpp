@@ -5,23 +5,40 @@
 //                        each in a fresh process: markdev binds once)
 //   acq_tick_ms          one acquisition tick: command, read-back, row
 //                        move and repaint (mean over many ticks)
+//   link_test_ratio      the link-test page's probes per second divided by a
+//                        plain loop of "R m/" through markdev, same process
+//   gui_fw_write_ratio   a 64 KiB update through the firmware page divided by
+//                        omrcmd --write of the same image, each without the
+//                        fixed waits of the write (1 s and 3 s)
+#include "Page7Firmware.h"
 #include "TestEnvironment.h"
+#include "transfer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLibrary>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cstdio>
 #include <vector>
 
 namespace {
 constexpr int StartupRuns = 5;
 constexpr int Ticks = 300;
+constexpr int LinkTestMs = 3000;
+constexpr int FirmwareBytes = 65536;
+constexpr int FirmwareRounds = 3;
+constexpr double FixedWaitSeconds = (firmware::kProgrammingModeWaitMs + firmware::kStoreWaitMs) / 1000.0;
 
 // One start-up in this process; prints its time in milliseconds.
 int MeasureStartup()
@@ -40,16 +57,26 @@ int MeasureStartup()
     return 0;
 }
 
+// The virtual reader on its USB route and a started window over it.
+struct OnUsb {
+    Omrsim Reader;
+    RecordingWorkbench Bench;
+    bool Start()
+    {
+        if (!Reader.Start(Omrsim::Link::Usb)) {
+            std::fprintf(stderr, "%s\n", qPrintable(Reader.Error()));
+            return false;
+        }
+        return Bench.Start() && Bench.Messages.isEmpty();
+    }
+};
+
 double MeasureTicks()
 {
-    Omrsim reader;
-    if (!reader.Start(Omrsim::Link::Usb)) {
-        std::fprintf(stderr, "%s\n", qPrintable(reader.Error()));
+    OnUsb run;
+    if (!run.Start())
         return -1;
-    }
-    RecordingWorkbench bench;
-    if (!bench.Start() || !bench.Messages.isEmpty())
-        return -1;
+    RecordingWorkbench& bench = run.Bench;
     bench.Find<QTabWidget>("RzPageControl1")->setCurrentIndex(1);
     bench.Find<QPushButton>("CJszButten")->click();
     if (!bench.Page<Page1Acquisition>()->SZTimer->isActive())
@@ -61,6 +88,102 @@ double MeasureTicks()
     for (int tick = 0; tick < Ticks; ++tick)
         bench.Page<Page1Acquisition>()->SZTimerTimer();
     return clock.nsecsElapsed() / 1e6 / Ticks;
+}
+
+// The link-test page's probes per second over simulated USB, divided by a
+// plain loop of "R m/" through the library in the same process.
+double MeasureLinkTestRatio()
+{
+    OnUsb run;
+    if (!run.Start())
+        return -1;
+    RecordingWorkbench& bench = run.Bench;
+    bench.Form->Session.Hooks.CommandSent = nullptr;  // not part of the page's own cost
+    bench.Find<QTabWidget>("RzPageControl1")->setCurrentIndex(5);
+    auto* button = bench.Find<QPushButton>("RzButton36");
+    QElapsedTimer clock;
+    QTimer::singleShot(LinkTestMs, button, [button] { button->click(); });
+    clock.start();
+    button->click();  // returns when the timer's click has stopped the loop
+    const double pageRate = bench.Find<QLineEdit>("Edit18")->text().toDouble() / (clock.nsecsElapsed() / 1e9);
+    if (bench.Find<QLineEdit>("Edit20")->text() != QStringLiteral("0"))
+        return -1;
+
+    QLibrary library(MarkdevPath());
+    auto send = reinterpret_cast<void (*)(const char*)>(library.resolve("OmrS"));
+    auto fetch = reinterpret_cast<void (*)(char*)>(library.resolve("OmrG"));
+    if (!send || !fetch)
+        return -1;
+    std::array<char, 1024> reply{};
+    qint64 probes = 0;
+    clock.restart();
+    while (clock.elapsed() < LinkTestMs) {
+        send("R m/");
+        fetch(reply.data());
+        if (std::strcmp(reply.data(), "U") != 0)
+            return -1;
+        ++probes;
+    }
+    const double plainRate = probes / (clock.nsecsElapsed() / 1e9);
+    std::printf("link_test_page_per_s: %.0f\n", pageRate);
+    std::printf("link_test_plain_per_s: %.0f\n", plainRate);
+    return pageRate / plainRate;
+}
+
+// A 64 KiB update through the firmware page, divided by omrcmd --write of
+// the same image; both without the write's fixed waits.
+double MeasureFirmwareWriteRatio()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("image.bin"));
+    QByteArray image(FirmwareBytes, '\0');
+    for (int i = 0; i < image.size(); ++i)
+        image[i] = static_cast<char>(i * 131 + 7);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size())
+        return -1;
+    file.close();
+
+    OnUsb run;
+    if (!run.Start())
+        return -1;
+    RecordingWorkbench& bench = run.Bench;
+    bench.Form->Session.Hooks.CommandSent = nullptr;
+    bench.Find<QTabWidget>("RzPageControl1")->setCurrentIndex(7);
+    bench.Page<Page7Firmware>()->ChooseImageFile = [path] { return path; };
+    bench.Find<QPushButton>("RzBitBtn2")->click();
+    // The best of a few rounds each: the machine is shared. The page's rounds
+    // come first: omrcmd's connection to the virtual reader replaces the
+    // window's.
+    double pageSeconds = 1e9;
+    for (int round = 0; round < FirmwareRounds; ++round) {
+        bench.Messages.clear();
+        QElapsedTimer clock;
+        clock.start();
+        bench.Find<QPushButton>("RzButton12")->click();
+        pageSeconds = std::min(pageSeconds, clock.nsecsElapsed() / 1e9 - FixedWaitSeconds);
+        if (bench.Messages.size() != 1 || bench.Messages[0].Text != QStringLiteral("寫入固件文件完成!")) {
+            std::fprintf(stderr, "update through the page failed: %s\n", bench.MessageTexts().constData());
+            return -1;
+        }
+    }
+    double toolSeconds = 1e9;
+    for (int round = 0; round < FirmwareRounds; ++round) {
+        // The program beside this one, reaching the same reader.
+        QProcess omrcmd;
+        QElapsedTimer clock;
+        clock.start();
+        omrcmd.start(QCoreApplication::applicationDirPath() + QStringLiteral("/omrcmd"),
+                     {QStringLiteral("--write"), path});
+        if (!omrcmd.waitForFinished(60000) || omrcmd.exitCode() != 0) {
+            std::fprintf(stderr, "omrcmd --write failed: %s\n", omrcmd.readAllStandardError().constData());
+            return -1;
+        }
+        toolSeconds = std::min(toolSeconds, clock.nsecsElapsed() / 1e9 - FixedWaitSeconds);
+    }
+    std::printf("gui_fw_write_s: %.3f\n", pageSeconds);
+    std::printf("omrcmd_fw_write_s: %.3f\n", toolSeconds);
+    return pageSeconds / toolSeconds;
 }
 }  // namespace
 
@@ -91,5 +214,13 @@ int main(int argc, char* argv[])
         return 1;
     std::printf("startup_identity_ms: %.2f\n", startups[startups.size() / 2]);
     std::printf("acq_tick_ms: %.3f\n", tick);
+    const double linkRatio = MeasureLinkTestRatio();
+    if (linkRatio < 0)
+        return 1;
+    std::printf("link_test_ratio: %.3f\n", linkRatio);
+    const double writeRatio = MeasureFirmwareWriteRatio();
+    if (writeRatio < 0)
+        return 1;
+    std::printf("gui_fw_write_ratio: %.3f\n", writeRatio);
     return 0;
 }

@@ -65,7 +65,14 @@ int main(int argc, char* argv[])
     }
     pages->setCurrentIndex(5);
     save(bench.Form.get(), QStringLiteral("page5-link-test.png"));
+    pages->setCurrentIndex(6);
+    bench.Find<QPushButton>("RzButton14")->click();  // the display test's result line
+    save(bench.Form.get(), QStringLiteral("page6-hardware-test.png"));
     pages->setCurrentIndex(7);
     save(bench.Form.get(), QStringLiteral("page7-firmware.png"));
+    pages->setCurrentIndex(8);
+    bench.Find<QPushButton>("RzButton20")->click();  // the challenge
+    bench.Find<QPushButton>("RzButton31")->click();  // the card counter
+    save(bench.Form.get(), QStringLiteral("page8-vendor.png"));
     return 0;
 }

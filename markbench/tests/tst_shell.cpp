@@ -176,7 +176,9 @@ void ShellTest::pageChangeStopsAcquisition()
     }
     pages->setCurrentIndex(5);
     QCOMPARE(clicked, (QStringList{"RzButton36", "RzButton35"}));
-    bench.Find<QPushButton>("RzButton36")->setText(QStringLiteral("開始測試"));
+    for (const char* name : {"RzButton35", "RzButton36"})
+        QCOMPARE(bench.Find<QPushButton>(name)->text(), QStringLiteral("開始測試"));
+    bench.Find<QPushButton>("RzButton35")->setText(QStringLiteral("停止測試"));
     pages->setCurrentIndex(7);
     QCOMPARE(clicked, (QStringList{"RzButton36", "RzButton35", "RzButton35"}));
 }

@@ -153,7 +153,18 @@ void Conversation::FirmwareChunk(const Frame& frame, std::vector<Bytes>& out) {
     assembling_ = false;
   }
   DropPendingReply("firmware chunk");
-  EmitReply(model_.FirmwareChunk(frame.index == 2, frame.payload), out);
+  if (const auto code = faults_.OnFirmwareChunk()) {
+    log_.Note(std::string("fault: firmware chunk answered '") + static_cast<char>(*code) +
+              "'; writing abandoned, the old image stays");
+    model_.AbandonFirmwareWrite();
+    EmitCode(*code, out);
+    return;
+  }
+  const Reply reply = model_.FirmwareChunk(frame.index == 2, frame.payload);
+  if (frame.index == 2 && reply == Reply::Code(kAnswerAccepted) &&
+      faults_.OnImageStored(model_.mutable_state().firmware))
+    log_.Note("fault: the stored image differs from the written one");
+  EmitReply(reply, out);
 }
 
 void Conversation::MessageFrame(const Frame& frame, std::vector<Bytes>& out) {

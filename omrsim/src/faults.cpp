@@ -23,6 +23,18 @@ void Faults::OnFrameSent(Bytes& wire) {
   if (options_.drop_after != 0 && sent_ == options_.drop_after && !dropped_) drop_pending_ = true;
 }
 
+std::optional<uint8_t> Faults::OnFirmwareChunk() {
+  ++chunks_;
+  if (options_.chunk_answer_nth == 0 || chunks_ != options_.chunk_answer_nth) return std::nullopt;
+  return options_.chunk_answer_code;
+}
+
+bool Faults::OnImageStored(Bytes& image) const {
+  if (!options_.store_damage || *options_.store_damage >= image.size()) return false;
+  image[*options_.store_damage] ^= 0xFF;
+  return true;
+}
+
 bool Faults::TakeDropRequest() {
   if (!drop_pending_) return false;
   drop_pending_ = false;

@@ -24,6 +24,9 @@ struct FaultOptions {
   uint64_t silent_first = 0;            // the first this many received frames get no answer
   EndlessData endless_data = EndlessData::kOff;
   uint64_t drop_after = 0;              // after this many sent frames, drop the line once; 0 = never
+  uint64_t chunk_answer_nth = 0;        // this firmware chunk (1-based) gets chunk_answer_code; 0 = none
+  uint8_t chunk_answer_code = 0;
+  std::optional<uint32_t> store_damage;  // a written image is stored with this byte inverted
   uint64_t seed = 1;
 };
 
@@ -37,6 +40,14 @@ class Faults {
 
   // Called once per frame the reader sends; may damage the wire bytes.
   void OnFrameSent(Bytes& wire);
+
+  // Called once per firmware chunk received: the answer code that replaces
+  // the reader's own, if this is the chunk to fail.
+  std::optional<uint8_t> OnFirmwareChunk();
+
+  // Called when a written image has been stored: may damage it. True when
+  // it did.
+  bool OnImageStored(Bytes& image) const;
 
   // True once, right after the frame that reaches the drop-after count was sent.
   bool TakeDropRequest();
@@ -52,6 +63,7 @@ class Faults {
   uint64_t received_ = 0;
   uint64_t sent_ = 0;
   uint64_t corrupted_ = 0;
+  uint64_t chunks_ = 0;
   bool drop_pending_ = false;
   bool dropped_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <string_view>
 
 namespace omrsim {
 
@@ -53,6 +54,9 @@ const char* UsageText() {
          "                       stops one short of the count) or 'cycle' (count 255,\n"
          "                       index 1..254 over and over)\n"
          "  --card-error HEX     every card read reports this status\n"
+         "  --chunk-answer N:C   answer the Nth firmware chunk with code C (O F N E)\n"
+         "                       and abandon the write\n"
+         "  --store-damage OFS   a written image is stored with the byte at OFS inverted\n"
          "  --drop-after N       drop the line after N sent frames, redial later\n"
          "  --redial-ms MS       delay before the line comes back (default 300)\n"
          "  --baud N             pace every byte at N baud (10 bits per byte)\n"
@@ -104,6 +108,17 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       uint8_t status = 0;
       ok = ParseUnsigned(v, 16, status);
       o.card_error = status;
+    } else if (name == "--chunk-answer") {
+      // N:C, C one of the answer letters
+      const auto colon = v.find(':');
+      ok = colon != std::string::npos && colon + 2 == v.size() &&
+           ParseUnsigned(v.substr(0, colon), 10, o.faults.chunk_answer_nth) && o.faults.chunk_answer_nth > 0 &&
+           std::string_view("OFNE").find(v.back()) != std::string_view::npos;
+      o.faults.chunk_answer_code = static_cast<uint8_t>(v.back());
+    } else if (name == "--store-damage") {
+      uint32_t offset = 0;
+      ok = ParseUnsigned(v, 10, offset);
+      o.faults.store_damage = offset;
     } else if (name == "--drop-after") ok = ParseUnsigned(v, 10, o.faults.drop_after);
     else if (name == "--redial-ms") {
       uint32_t ms = 0;

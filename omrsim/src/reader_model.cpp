@@ -101,6 +101,12 @@ Reply ReaderModel::DataMessage(std::span<const uint8_t> message) {
   return Reply::Code(kAnswerRefused);
 }
 
+void ReaderModel::AbandonFirmwareWrite() {
+  state_.firmware_write_open = false;
+  state_.programming_mode = false;
+  state_.firmware_incoming.clear();
+}
+
 Reply ReaderModel::FirmwareChunk(bool last, std::span<const uint8_t> data) {
   if (!state_.firmware_write_open) {
     log_.Violation("firmware chunk while firmware writing is not open");

@@ -110,6 +110,8 @@ class ReaderModel {
   // One firmware chunk ('D' frame, count 2) while firmware writing is open.
   Reply FirmwareChunk(bool last, std::span<const uint8_t> data);
 
+  // Writing ends without taking the image: the old one stays.
+  void AbandonFirmwareWrite();
   bool FirmwareWriteOpen() const { return state_.firmware_write_open; }
   const Bytes& Firmware() const { return state_.firmware; }
   const ReaderState& state() const { return state_; }

@@ -201,6 +201,38 @@ TEST(Conversation, FirmwareOrderIsEnforced) {
   EXPECT_EQ(h.model_.Firmware(), before);
 }
 
+TEST(Conversation, ChunkAnswerFaultAbandonsTheWrite) {
+  // The second chunk of three answered 'O', the final one 'F': either way the
+  // old image stays and writing is closed.
+  for (const auto& [nth, code] : {std::pair{2u, uint8_t{'O'}}, std::pair{3u, uint8_t{'F'}}}) {
+    FaultOptions faults;
+    faults.chunk_answer_nth = nth;
+    faults.chunk_answer_code = code;
+    Harness h(testing::TestConfig(), faults, LinkKind::kUsb);
+    const Bytes before = h.model_.Firmware();
+    ASSERT_EQ(Harness::CodeOf(h.Command({0xA0})), 'O');
+    ASSERT_EQ(Harness::CodeOf(h.Command({0xA4})), 'O');
+    uint8_t answer = 0;
+    for (uint8_t index : {1, 1, 2}) {
+      answer = Harness::CodeOf(h.Send(Frame{2, index, 'D', index == 1 ? Bytes(58, 9) : Bytes{9, '/'}}));
+      if (!h.model_.FirmwareWriteOpen()) break;
+    }
+    EXPECT_EQ(answer, code);
+    EXPECT_FALSE(h.model_.FirmwareWriteOpen());
+    EXPECT_EQ(h.model_.Firmware(), before);
+  }
+}
+
+TEST(Conversation, StoreDamageFaultChangesOneByteOfTheStoredImage) {
+  FaultOptions faults;
+  faults.store_damage = 60;
+  Harness h(testing::TestConfig(), faults, LinkKind::kUsb);
+  Bytes image(116, 0x11);
+  WriteFirmware(h, image);
+  image[60] ^= 0xFF;
+  EXPECT_EQ(BackUp(h), image);
+}
+
 TEST(Conversation, SerialLineHasNoBackup) {
   Harness h;  // serial
   EXPECT_TRUE(h.Command({kControlStart}).empty());

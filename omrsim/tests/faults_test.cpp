@@ -181,6 +181,10 @@ TEST(Options, ParsesValuesAndRejectsBadOnes) {
       {"--serial", "/tmp/x", "--seed", "-1"},
       {"--serial", "/tmp/x", "--auth-key", "xyz"},
       {"--serial", "/tmp/x", "--answer-t", "3x"},
+      {"--serial", "/tmp/x", "--chunk-answer", "3"},
+      {"--serial", "/tmp/x", "--chunk-answer", "0:O"},
+      {"--serial", "/tmp/x", "--chunk-answer", "3:T"},
+      {"--serial", "/tmp/x", "--chunk-answer", "3:OK"},
       {"--serial", "/tmp/x", "--frobnicate", "1"},
       {"--serial", "/tmp/x", "--endless-data", "forever"},
       {"--vendor-answer", "1234567"},
@@ -191,6 +195,11 @@ TEST(Options, ParsesValuesAndRejectsBadOnes) {
     EXPECT_FALSE(error.empty());
   }
   EXPECT_TRUE(ParseOptions({"--vendor-answer", "DEADBEEF"}, error));
+  const auto chunk = ParseOptions({"--usb", "/tmp/s", "--chunk-answer", "12:F"}, error);
+  ASSERT_TRUE(chunk) << error;
+  EXPECT_EQ(chunk->faults.chunk_answer_nth, 12u);
+  EXPECT_EQ(chunk->faults.chunk_answer_code, 'F');
+  EXPECT_FALSE(chunk->faults.store_damage);
 }
 
 }  // namespace

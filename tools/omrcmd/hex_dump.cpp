@@ -18,4 +18,19 @@ void printHexDump(FILE* out, const unsigned char* bytes, size_t n) {
   }
 }
 
+
+std::string printable(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\x%02X", c);
+      out += esc;
+    }
+  }
+  return out;
+}
+
 }  // namespace omrcmd

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "firmware_commands.h"
 #include "hex_dump.h"
 #include "markdev.h"
 #include "text_escapes.h"
@@ -20,6 +22,8 @@ constexpr size_t kChunkTextSize = 64;  // "WC ", mark, length byte, 58 data byte
 void usage(FILE* out) {
   std::fputs(
       "usage: omrcmd [-e] TEXT...\n"
+      "       omrcmd --backup FILE\n"
+      "       omrcmd --write FILE [--verify]\n"
       "Sends each TEXT to the reader through markdev (OmrS, then OmrG) and prints\n"
       "the reply: the status text on one line, or for a read-back text (one that\n"
       "starts with 'r' or a digit) a hex dump of the returned window.\n"
@@ -27,6 +31,13 @@ void usage(FILE* out) {
       "  -e        expand escapes in the texts that follow: \\xNN (a byte), \\\\ (a backslash);\n"
       "            needed for binary firmware chunks (\"WC 1\\x3a...\")\n"
       "  -h, --help  this text\n"
+      "\n"
+      "Firmware (USB readers):\n"
+      "  --backup FILE  save the reader's firmware image to FILE (written whole or not at all)\n"
+      "  --write FILE   write the image in FILE (1 to 262144 bytes) into the reader\n"
+      "  --verify       after --write, back the image up again and compare it byte for byte\n"
+      "  A progress line is shown on a terminal. Exit status 0 done, 1 refused or failed\n"
+      "  (a difference found by --verify names its first offset), 2 bad command line.\n"
       "\n"
       "Status texts: OK success, 08 no reader or no answer, 00 read failed,\n"
       "U reader online, 0K file accepted, 01 file missing, 06 text rejected,\n"
@@ -46,19 +57,22 @@ bool isReadBack(std::string_view text) {
   return !text.empty() && (text[0] == 'r' || (text[0] >= '0' && text[0] <= '9'));
 }
 
-// A status text printed on one line; bytes that are not printable show as \xNN.
-std::string printable(std::string_view text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\x%02X", c);
-      out += esc;
-    }
+// "--backup FILE" or "--write FILE [--verify]"; nothing when the words are
+// not a firmware request, and a message when they are a wrong one.
+std::optional<omrcmd::FirmwareRequest> firmwareRequest(const std::vector<std::string_view>& args,
+                                                       std::string& error) {
+  if (args.empty() || (args[0] != "--backup" && args[0] != "--write")) return std::nullopt;
+  omrcmd::FirmwareRequest request;
+  request.kind = args[0] == "--backup" ? omrcmd::FirmwareRequest::Kind::Backup : omrcmd::FirmwareRequest::Kind::Write;
+  const bool verify = args.size() == 3 && args[2] == "--verify";
+  if (args.size() < 2 || args[1].empty() || (args.size() > 2 && !verify) ||
+      (verify && request.kind == omrcmd::FirmwareRequest::Kind::Backup)) {
+    error = std::string(args[0]) + " takes a file" + (args[0] == "--write" ? " and optionally --verify" : "");
+    return std::nullopt;
   }
-  return out;
+  request.file = args[1];
+  request.verify = verify;
+  return request;
 }
 
 }  // namespace
@@ -68,6 +82,13 @@ int main(int argc, char** argv) {
     usage(stderr);
     return 2;
   }
+  std::string requestError;
+  const auto request = firmwareRequest(std::vector<std::string_view>(argv + 1, argv + argc), requestError);
+  if (!requestError.empty()) {
+    std::fprintf(stderr, "omrcmd: %s\n", requestError.c_str());
+    return 2;
+  }
+  if (request) return omrcmd::runFirmware(*request);
   bool escapes = false;
   std::vector<std::string> texts;
   for (int i = 1; i < argc; ++i) {
@@ -118,7 +139,7 @@ int main(int argc, char** argv) {
     if (gotWindow) {
       omrcmd::printHexDump(stdout, reinterpret_cast<const unsigned char*>(reply.data()), window);
     } else {
-      std::printf("%s\n", printable(status).c_str());
+      std::printf("%s\n", omrcmd::printable(status).c_str());
     }
   }
   return 0;

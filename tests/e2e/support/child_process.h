@@ -24,12 +24,18 @@ class ChildProcess {
   bool start(const std::string& program, const std::vector<std::string>& args, const Environment& env,
              const std::string& stdoutFile, const std::string& stderrFile);
   bool signal(int sig) const;
+  // Waits for the program to end by itself, up to timeout; its exit status,
+  // or -1 when it was still running and has been killed.
+  int wait(std::chrono::milliseconds timeout);
   // SIGTERM, then SIGKILL when it has not ended within grace. Returns the wait status.
   int stop(std::chrono::milliseconds grace = std::chrono::milliseconds(3000));
   bool running() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
 
  private:
+  // Waits up to timeout for the program to end; true (and the status) when it did.
+  bool reap(std::chrono::milliseconds timeout, int& status);
+
   pid_t pid_ = -1;
 };
 

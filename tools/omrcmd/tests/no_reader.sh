@@ -13,3 +13,12 @@ out=$("$cmd" 'R m/' 'no slash' 'r A 001  /' 2>"$dir/err")
 grep -qx 'system error 238!' "$dir/err" || { echo "no start-up message"; cat "$dir/err"; exit 1; }
 "$cmd" --help | grep -q 'usage: omrcmd'
 ! "$cmd" -e 'bad \q escape' 2>/dev/null
+# Firmware requests: a wrong command line is refused with status 2, a request
+# without a reader fails with status 1.
+for args in '--write' '--backup' '--backup x.bin --verify' '--write x.bin --check'; do
+  set +e; "$cmd" $args 2>/dev/null; rc=$?; set -e
+  [ "$rc" = 2 ] || { echo "'$args' gave $rc, not 2"; exit 1; }
+done
+printf 'abc' > "$dir/fw.bin"
+set +e; "$cmd" --write "$dir/fw.bin" 2>"$dir/err"; rc=$?; set -e
+[ "$rc" = 1 ] && grep -q 'no reader online (08)' "$dir/err" || { echo "write without a reader: $rc"; cat "$dir/err"; exit 1; }

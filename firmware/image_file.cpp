@@ -1,0 +1,86 @@
+#include "image_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+namespace firmware {
+
+ImageFile ReadImageFile(const std::string& path)
+{
+    ImageFile result;
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return result;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return result;
+    Bytes image(kMaxImageBytes + 1);
+    in.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    if (in.bad())
+        return result;
+    image.resize(static_cast<std::size_t>(in.gcount()));
+    if (image.empty()) {
+        result.Status = ImageFileStatus::Empty;
+    } else if (image.size() > kMaxImageBytes) {
+        result.Status = ImageFileStatus::TooLarge;
+    } else {
+        result.Status = ImageFileStatus::Ok;
+        result.Image = std::move(image);
+    }
+    return result;
+}
+
+namespace {
+std::string SystemError(const std::string& what)
+{
+    return what + ": " + std::strerror(errno);
+}
+
+bool WriteAll(int fd, const Bytes& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+}  // namespace
+
+bool WriteFileWhole(const std::string& path, const Bytes& bytes, std::string& error)
+{
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        error = SystemError("cannot create a file beside " + path);
+        return false;
+    }
+    // mkstemp makes the file private; give it the permissions a new file gets.
+    const mode_t mask = umask(0);
+    umask(mask);
+    bool ok = fchmod(fd, 0666 & ~mask) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
+    if (!ok)
+        error = SystemError("cannot write " + temporary);
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        error = SystemError("cannot write " + temporary);
+    }
+    if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
+        ok = false;
+        error = SystemError("cannot replace " + path);
+    }
+    if (!ok)
+        unlink(temporary.c_str());
+    return ok;
+}
+
+}  // namespace firmware
