@@ -3,7 +3,7 @@
 // process's resident memory and open descriptors measured after a warm-up
 // and at the end.
 //   markdev_soak PROBES CARD_READS FORMAT_FILE
-// Prints name: value lines; exits 1 when a command failed.
+// Prints name: value lines; exits 1 when a command failed (named on standard error).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,12 +14,21 @@
 
 namespace {
 
-bool probe() { return std::strcmp(gyqe("R m/"), "U") == 0; }
+// A failed command is named on standard error.
+bool expect(const char* command, bool good, const std::string& reply) {
+  if (!good) std::fprintf(stderr, "%s -> %s\n", command, reply.c_str());
+  return good;
+}
+
+bool probe() {
+  const std::string reply = gyqe("R m/");
+  return expect("R m/", reply == "U", reply);
+}
 
 // A card read succeeds, or reports a reader status (no card left: 16).
 bool cardRead() {
   const std::string reply = gyqe("R/");
-  return reply == "OK" || (reply.size() == 2 && reply != "08");
+  return expect("R/", reply == "OK" || (reply.size() == 2 && reply != "08"), reply);
 }
 
 }  // namespace
