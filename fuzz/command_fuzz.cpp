@@ -1,46 +1,107 @@
-// Arbitrary command texts through the entry point, against a reader that
-// accepts everything and hands back data.
+// Command texts of any length, NUL bytes inside or not, through the three
+// entry points against a reader whose answers the input chooses.
+//
+// Input: byte 0 the lines (bit 0 USB, bit 1 serial port 1; bits 2-3 replies
+// that never end: 1 stuck, 2 cycling), byte 1 the length S of the reader's
+// script, S script bytes (see fuzz_reader.cpp), then the command texts, one
+// per line.
+//
+// Every text and every reply buffer is a heap block of exactly the size the
+// interface promises, so a read or write past it is caught by the sanitizer.
+// Every call must end within the library's call limit plus one wait.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "api/library.h"
-#include "scripted_transport.h"
+#include "fresh_library.h"
+#include "fuzz_reader.h"
+
+namespace {
+
+using namespace markdev;
+
+constexpr int64_t kLongestCallUs =
+    std::chrono::duration_cast<std::chrono::microseconds>(kCallLimit).count() + 9'000'000;
+
+// The caller's text: its bytes and a NUL; a firmware chunk text carries the
+// 5 + length bytes its interface asks for, however short its line was.
+// "S name/" and "U name/" read files: a relative name is looked for among
+// the small files beside the targets.
+std::unique_ptr<char[]> callerText(std::string_view line) {
+  std::string named;
+  if ((line.starts_with("S ") || line.starts_with("U ")) && !line.substr(2).starts_with('/')) {
+    named = std::string(line.substr(0, 2)) + FUZZ_FIXTURES "/" + std::string(line.substr(2));
+    line = named;
+  }
+  size_t size = line.size() + 1;
+  const size_t header = strnlen(line.data(), line.size());
+  if (line.starts_with("WC") && header >= 5) size = std::max<size_t>(size, 5 + static_cast<uint8_t>(line[4]));
+  auto text = std::make_unique<char[]>(size);  // zero-filled
+  std::copy(line.begin(), line.end(), text.get());
+  return text;
+}
+
+// The window a read-back text asks for: as many bytes as the text is long, 8192 for "ALL".
+size_t windowLength(const char* text) {
+  const std::string_view t(text);
+  return t.find("ALL") != std::string_view::npos ? 8192 : t.size();
+}
+
+volatile size_t replyLengthSink = 0;
+
+void checkDuration(int64_t startUs) {
+  if (fuzz::FakeClock::nowUs - startUs > kLongestCallUs) __builtin_trap();
+}
+
+void runText(Library& lib, std::string_view line) {
+  const auto text = callerText(line);
+  int64_t start = fuzz::FakeClock::nowUs;
+  omrS(lib, text.get());
+  checkDuration(start);
+
+  const size_t size = lib.readBackMode ? windowLength(text.get()) : 1024;
+  const auto reply = std::make_unique<char[]>(size);
+  omrG(lib, reply.get());
+  if (!lib.readBackMode && !std::memchr(reply.get(), 0, size)) __builtin_trap();  // an unterminated status text
+
+  start = fuzz::FakeClock::nowUs;
+  const char* r = gyqeCall(lib, text.get());
+  checkDuration(start);
+  if (!r) __builtin_trap();
+  replyLengthSink = std::strlen(r);  // the returned text is readable up to its NUL
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace markdev;
-  test::ScriptedTransport t;
-  test::ScriptedConnector connector(t);
-  size_t answers = 0;
-  t.onSend = [&](const test::Bytes& f) {
-    if (++answers > 400) return;  // then the reader falls silent
-    if (f.size() > 5 && f[5] == 0x55)
-      t.queue(test::dataFrame({0xAA}));
-    else if (answers % 3 == 0)
-      t.queue(test::answer('O'));
-    else
-      t.queue(test::frame(1, 1, 'D', {0x30, 0x16, 0x00, 0x41, 0x42}));
-  };
-  auto lib = std::make_unique<Library>();
+  if (size < 2) return 0;
+  const bool usb = data[0] & 1;
+  const bool serial = data[0] & 2;
+  static constexpr fuzz::Endless kEndless[] = {fuzz::Endless::No, fuzz::Endless::Stuck, fuzz::Endless::Cycle,
+                                               fuzz::Endless::No};
+  const fuzz::Endless endless = kEndless[(data[0] >> 2) & 3];
+  const size_t scriptLength = std::min<size_t>(data[1], size - 2);
+  fuzz::Script script(std::span(data + 2, scriptLength));
+  fuzz::FakeClock::nowUs = 0;
+  fuzz::FuzzReader reader(script, usb, endless);
+  fuzz::FuzzConnector connector(reader, usb, serial);
+
+  const fuzz::FreshLibrary lib;
   lib->connector = &connector;
-  // Each line is one command text; NUL bytes stay inside (binary chunks).
-  std::vector<char> text;
-  std::vector<char> reply(70000);
-  auto run = [&] {
-    // A binary chunk is read by position up to its declared length, so like
-    // every caller the harness hands over at least a whole chunk's bytes.
-    text.resize(std::max<size_t>(text.size() + 1, 64), '\0');
-    omrS(*lib, text.data());
-    omrG(*lib, reply.data());
-    gyqeCall(*lib, text.data());
-    text.clear();
-  };
-  for (size_t i = 0; i < size; ++i) {
-    if (data[i] == '\n') run();
-    else text.push_back(static_cast<char>(data[i]));
+  lib->link.clock = &fuzz::FakeClock::now;
+  lib->weekdayNow = [] { return 4; };
+
+  const std::string_view texts(reinterpret_cast<const char*>(data + 2 + scriptLength), size - 2 - scriptLength);
+  size_t from = 0;
+  for (;;) {
+    const size_t end = texts.find('\n', from);
+    runText(*lib, texts.substr(from, end == std::string_view::npos ? end : end - from));
+    if (end == std::string_view::npos) break;
+    from = end + 1;
   }
-  run();
   return 0;
 }

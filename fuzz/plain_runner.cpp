@@ -1,9 +1,12 @@
-// Runs a fuzz entry point without libFuzzer: over every file in the folders
-// or files named on the command line, then over seeded random inputs.
+// Runs a fuzz entry point without libFuzzer. With no arguments: one input,
+// read from standard input (to replay a crash file in a gcc build). With
+// arguments: every file in the folders or files named, then seeded random
+// inputs.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <random>
 #include <vector>
@@ -12,15 +15,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 
-void runFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
+void runStream(std::istream& in) {
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+}
+
+void runFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  runStream(in);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 1) {
+    runStream(std::cin);
+    return 0;
+  }
   size_t files = 0;
   for (int i = 1; i < argc; ++i) {
     const std::filesystem::path arg(argv[i]);

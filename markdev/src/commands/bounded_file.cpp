@@ -1,5 +1,6 @@
 #include "commands/bounded_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -17,15 +18,19 @@ BoundedFile readBoundedFile(const std::string& path, size_t limit) {
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!file) return result;
 
-  // One byte more than the limit tells an over-long file from one that fits.
-  result.bytes.resize(limit + 1);
-  const size_t n = std::fread(result.bytes.data(), 1, result.bytes.size(), file.get());
+  // Read in pieces up to one byte past the limit, which tells an over-long
+  // file from one that fits: a small file costs a small buffer, not the limit.
+  char piece[4096];
+  size_t n = 0;
+  while (result.bytes.size() <= limit &&
+         (n = std::fread(piece, 1, std::min(sizeof piece, limit + 1 - result.bytes.size()), file.get())) > 0)
+    result.bytes.append(piece, n);
   if (std::ferror(file.get())) {
     result.bytes.clear();
     return result;
   }
-  result.overLimit = n > limit;
-  result.bytes.resize(n > limit ? limit : n);
+  result.overLimit = result.bytes.size() > limit;
+  if (result.overLimit) result.bytes.resize(limit);
   result.status = BoundedFile::Status::Read;
   return result;
 }
