@@ -39,10 +39,12 @@ stop_sim() {
   sim=""
 }
 
-win() { "$root/scripts/wine-run" "$omrcmd_exe" "$@" 2>"$dir/win.err" | tr -d '\r'; }
+# omrcmd exits 1 when a text did not get "OK" or "U": the answers are what is
+# compared here, so both runs go on whatever their exit status.
+win() { "$root/scripts/wine-run" "$omrcmd_exe" "$@" 2>"$dir/win.err" | tr -d '\r' || true; }
 linux() {
   MARKDEV_COM1="$state/com1" MARKDEV_COM2="$dir/none" MARKDEV_CH375_LIBRARY="$dir/none.so" \
-    "$omrcmd_linux" "$@" 2>/dev/null
+    "$omrcmd_linux" "$@" 2>/dev/null || true
 }
 
 fail() {
