@@ -178,6 +178,22 @@ QStringList DeckArguments(const QTemporaryDir& folder, const QByteArray& deck)
     return {QStringLiteral("--deck"), path};
 }
 
+void StartDeckBench(const QTemporaryDir& folder, const QByteArray& deck, const QStringList& arguments,
+                    std::unique_ptr<Omrsim>& reader, std::unique_ptr<RecordingWorkbench>& bench)
+{
+    QStringList extra = arguments;
+    if (!deck.isEmpty()) {
+        const QStringList deckArguments = DeckArguments(folder, deck);
+        QVERIFY(!deckArguments.isEmpty());
+        extra << deckArguments;
+    }
+    reader = std::make_unique<Omrsim>();
+    QVERIFY2(reader->Start(Omrsim::Link::Usb, extra), qPrintable(reader->Error()));
+    bench = std::make_unique<RecordingWorkbench>();
+    QVERIFY(bench->Start());
+    QVERIFY2(bench->Messages.isEmpty(), bench->MessageTexts().constData());
+}
+
 QColor PaintedCellColour(GrayGrid& grid, int column, int row)
 {
     grid.scrollTo(grid.model()->index(std::max(row - 1, 0), column - 1));

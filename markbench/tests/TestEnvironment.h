@@ -100,6 +100,12 @@ QByteArray LongReadBack(int spaces);
 // use it ("--deck" and its path); empty when the file could not be written.
 QStringList DeckArguments(const QTemporaryDir& folder, const QByteArray& deck);
 
+// Starts a reader over USB with the deck (none when empty) and the further
+// arguments, then a window on it that has shown no message. A failure is a
+// test failure (check QTest::currentTestFailed()).
+void StartDeckBench(const QTemporaryDir& folder, const QByteArray& deck, const QStringList& arguments,
+                    std::unique_ptr<Omrsim>& reader, std::unique_ptr<RecordingWorkbench>& bench);
+
 class GrayGrid;
 class QColor;
 // The colour painted just inside the top left corner of a cell of the gray

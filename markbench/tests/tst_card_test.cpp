@@ -74,17 +74,9 @@ void CardTestTest::cleanup()
 
 void CardTestTest::StartWith(const QByteArray& deck, const QStringList& arguments)
 {
-    QStringList extra = arguments;
-    if (!deck.isEmpty()) {
-        const QStringList deckArguments = DeckArguments(Folder, deck);
-        QVERIFY(!deckArguments.isEmpty());
-        extra << deckArguments;
-    }
-    Reader = std::make_unique<Omrsim>();
-    QVERIFY2(Reader->Start(Omrsim::Link::Usb, extra), qPrintable(Reader->Error()));
-    Bench = std::make_unique<RecordingWorkbench>();
-    QVERIFY(Bench->Start());
-    QVERIFY2(Bench->Messages.isEmpty(), Bench->MessageTexts().constData());
+    StartDeckBench(Folder, deck, arguments, Reader, Bench);
+    if (QTest::currentTestFailed())
+        return;
     Bench->Find<QTabWidget>("RzPageControl1")->setCurrentIndex(4);
     Page = Bench->Form->findChild<Page4CardTest*>();
     QVERIFY(Page);

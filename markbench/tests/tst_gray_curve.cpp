@@ -83,17 +83,9 @@ void GrayCurveTest::cleanup()
 
 void GrayCurveTest::StartWith(const QByteArray& deck, const QStringList& arguments)
 {
-    QStringList extra = arguments;
-    if (!deck.isEmpty()) {
-        const QStringList deckArguments = DeckArguments(Folder, deck);
-        QVERIFY(!deckArguments.isEmpty());
-        extra << deckArguments;
-    }
-    Reader = std::make_unique<Omrsim>();
-    QVERIFY2(Reader->Start(Omrsim::Link::Usb, extra), qPrintable(Reader->Error()));
-    Bench = std::make_unique<RecordingWorkbench>();
-    QVERIFY(Bench->Start());
-    QVERIFY2(Bench->Messages.isEmpty(), Bench->MessageTexts().constData());
+    StartDeckBench(Folder, deck, arguments, Reader, Bench);
+    if (QTest::currentTestFailed())
+        return;
     Grid = Bench->Find<GrayGrid>("HDGrid");
     Chart = Bench->Find<CurveChart>("Chart1");
     QVERIFY(Grid && Chart);
