@@ -88,7 +88,9 @@ std::vector<Bytes> Conversation::OnFrame(const ReceivedFrame& received) {
 }
 
 void Conversation::Control(uint8_t request, std::vector<Bytes>& out) {
-  if (assembling_) {
+  // A RetransmitRequest asks again for the answer to the frame just taken;
+  // the host's message goes on after it with its next frame.
+  if (assembling_ && request != kControlRetransmit) {
     log_.Violation("control frame in the middle of a message from the host");
     assembling_ = false;
   }

@@ -136,6 +136,18 @@ TEST(Conversation, FormatDownloadThenChallengeThenCardRead) {
   EXPECT_EQ(h.log_.violations(), 0u);
 }
 
+TEST(Conversation, RetransmitRequestInsideAMessageRepeatsTheAnswerAndKeepsTheMessage) {
+  Harness h;
+  EXPECT_EQ(Harness::CodeOf(h.Command({0x53})), 'O');
+  Bytes image(70, 0xFE);  // two frames: 58 + 12
+  EXPECT_EQ(Harness::CodeOf(h.Send(Frame{2, 1, 'D', Bytes(image.begin(), image.begin() + 58)})), 'O');
+  // The host got the 'O' damaged and asks for it again, then sends frame 2.
+  EXPECT_EQ(Harness::CodeOf(h.Retransmit()), 'O');
+  EXPECT_EQ(Harness::CodeOf(h.Send(Frame{2, 2, 'D', Bytes(image.begin() + 58, image.end())})), 'O');
+  EXPECT_EQ(h.model_.state().format_image, image);
+  EXPECT_EQ(h.log_.violations(), 0u);
+}
+
 TEST(Conversation, DataMessageWithoutDownloadCommandIsRefused) {
   Harness h;
   EXPECT_EQ(Harness::CodeOf(h.Send(Frame{1, 1, 'D', {1, 2, 3}})), 'N');
