@@ -85,29 +85,39 @@ bool SimConnection::sendPacket(const uint8_t* bytes, size_t n) {
 
 bool SimConnection::open(const std::string& socketPath) {
   if (fd_ >= 0 && path_ != socketPath) disconnect();
+  // A kept connection may have been closed by the reader since the last
+  // open (another host took the device, or the reader restarted): like a
+  // device handle opened anew, it is then replaced by a fresh connection.
+  const bool kept = fd_ >= 0;
+  const Presence first = ping(socketPath);
+  if (first == Presence::kAnswered) return true;
+  return kept && first == Presence::kConnectionLost && ping(socketPath) == Presence::kAnswered;
+}
+
+SimConnection::Presence SimConnection::ping(const std::string& socketPath) {
   if (fd_ < 0) {
     fd_ = connectTo(socketPath);
-    if (fd_ < 0) return false;
+    if (fd_ < 0) return Presence::kAbsent;
     path_ = socketPath;
   }
   const uint8_t ping = kPing;
   if (!sendPacket(&ping, 1)) {
     disconnect();
-    return false;
+    return Presence::kConnectionLost;
   }
   // Transfers still queued from before belong to an exchange that is over.
   const auto deadline = Clock::now() + std::chrono::milliseconds(kPresenceWaitMs);
   for (;;) {
     const int left = remainingMs(deadline);
     const int n = left > 0 ? receive(left) : 0;
-    if (n < 0) return false;
+    if (n < 0) return Presence::kConnectionLost;
     if (n == 0) break;
-    if (n == 1 && packet_[0] == kPing) return true;
+    if (n == 1 && packet_[0] == kPing) return Presence::kAnswered;
   }
   // No answer: drop the connection so that a late answer cannot be taken
   // for the reply to a later ping.
   disconnect();
-  return false;
+  return Presence::kAbsent;
 }
 
 void SimConnection::setTimeouts(uint32_t writeMs, uint32_t readMs) {

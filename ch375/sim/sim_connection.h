@@ -11,7 +11,9 @@
 namespace ch375 {
 
 inline constexpr uint32_t kSimTransferSize = 64;
-inline constexpr int kPresenceWaitMs = 200;
+// Long enough that a busy machine delaying the reader's answer is not taken
+// for an absent reader; a socket with no reader behind it fails at connect.
+inline constexpr int kPresenceWaitMs = 1000;
 inline constexpr uint32_t kSimDefaultTimeoutMs = 5000;
 
 class SimConnection {
@@ -22,7 +24,8 @@ class SimConnection {
   ~SimConnection() { disconnect(); }
 
   // Connects to socketPath when not connected there yet, then checks that the
-  // reader answers a ping. False (and disconnected) when it does not.
+  // reader answers a ping; a kept connection that the reader closed is
+  // replaced once. False (and disconnected) when the reader does not answer.
   bool open(const std::string& socketPath);
   void setTimeouts(uint32_t writeMs, uint32_t readMs);
   // Sends the bytes as transfers of at most 64 bytes; *length = bytes sent.
@@ -40,6 +43,9 @@ class SimConnection {
   // connection broke (the connection is then closed).
   int receive(int ms);
   bool sendPacket(const uint8_t* bytes, size_t n);
+  enum class Presence { kAnswered, kConnectionLost, kAbsent };
+  // Connects when not connected and pings the reader.
+  Presence ping(const std::string& socketPath);
 
   int fd_ = -1;
   std::string path_;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -215,6 +216,19 @@ TEST_F(Ch375SimTest, UnplugAndReplug) {
 
   reader = std::make_unique<StandInReader>(socketPath);
   EXPECT_NE(lib.open(0), kNoDevice);
+}
+
+TEST_F(Ch375SimTest, ConnectionTheReaderClosedIsReplacedAtTheNextOpen) {
+  StandInReader reader(socketPath);
+  ASSERT_NE(lib.open(0), kNoDevice);
+  lib.setTimeout(0, 1000, 1000);
+  // The reader drops the connection between two commands, as when another
+  // host connects: the next open must find the reader at once.
+  reader.dropConnection();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_NE(lib.open(0), kNoDevice);
+  EXPECT_TRUE(write({4, 5, 6}));
+  EXPECT_EQ(read(), (Bytes{4, 5, 6}));
 }
 
 TEST_F(Ch375SimTest, NullArgumentsFailSafely) {
