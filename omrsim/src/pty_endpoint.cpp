@@ -233,6 +233,12 @@ void PtyEndpoint::Tick(int64_t now_us) {
     }
   }
   for (Bytes& bytes : service_.Tick(now_us)) {
+    if (write_buffer_.size() + bytes.size() > kMaxUnreadOutput) {
+      if (!overrun_) log_.Note("serial host reads no answers: answers lost");
+      overrun_ = true;
+      continue;
+    }
+    overrun_ = false;
     write_buffer_.insert(write_buffer_.end(), bytes.begin(), bytes.end());
     wrote_since_drop_check_ = true;
   }

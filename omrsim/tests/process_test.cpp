@@ -73,6 +73,14 @@ class SimProcess {
   }
   void Signal(int signal_number) { kill(pid_, signal_number); }
 
+  // Resident memory in KiB, from the kernel's account of the process.
+  long RssKb() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+    return -1;
+  }
+
   int WaitExit() {
     int status = 0;
     waitpid(pid_, &status, 0);
@@ -348,6 +356,62 @@ TEST(OverUsbSocket, PingTransfersAndPlugging) {
   close(fd);
   EXPECT_EQ(sim.Stop(SIGINT), 0);
   EXPECT_FALSE(Exists(socket_path));
+}
+
+// A host that sends probes as fast as it can and reads none of the answers.
+// What the simulator keeps of them is bounded like a reader's output buffer;
+// once the host reads again, the line works.
+TEST(HostThatReadsNothing, CannotGrowTheSimulatorsMemory) {
+  constexpr int kProbes = 200000;  // answers: megabytes on either line
+  constexpr long kAllowedGrowthKb = 3 * 1024;
+  const std::string link = TempPath("tty_flood");
+  const std::string socket_path = TempPath("usb_flood.sock");
+  SimProcess sim;
+  ASSERT_TRUE(sim.Start({"--serial", link, "--usb", socket_path}));
+  const long before = sim.RssKb();
+  ASSERT_GT(before, 0);
+
+  const int serial = OpenSerial(link);
+  ASSERT_GE(serial, 0);
+  Bytes probes;
+  for (int i = 0; i < 1000; ++i) {
+    const Bytes probe = Command({0x55});
+    probes.insert(probes.end(), probe.begin(), probe.end());
+  }
+  for (int i = 0; i < kProbes / 1000; ++i)
+    ASSERT_EQ(write(serial, probes.data(), probes.size()), static_cast<ssize_t>(probes.size()));
+
+  const int usb = ConnectUsb(socket_path);
+  ASSERT_GE(usb, 0);
+  const Bytes packet = Transfer(Command({0x55}));
+  for (int i = 0; i < kProbes; ++i)
+    ASSERT_EQ(send(usb, packet.data(), packet.size(), 0), static_cast<ssize_t>(packet.size()));
+
+  // Everything sent has been taken in by the simulator.
+  auto unread = [](int fd) {
+    int n = 0;
+    return ioctl(fd, TIOCOUTQ, &n) == 0 ? n : -1;
+  };
+  EXPECT_TRUE(WaitFor([&] { return unread(serial) == 0 && unread(usb) == 0; }, 30000));
+  EXPECT_LT(sim.RssKb() - before, kAllowedGrowthKb);
+
+  // Reading again: what was kept is drained, and a new probe is answered.
+  auto drain = [](int fd) {
+    uint8_t buffer[4096];
+    pollfd p{fd, POLLIN, 0};
+    while (poll(&p, 1, 300) > 0 && read(fd, buffer, sizeof buffer) > 0) {
+    }
+  };
+  drain(serial);
+  SendSerial(serial, Command({0x55}));
+  const Answer answer = ReadFrame(serial);
+  EXPECT_TRUE(answer.check_ok);
+  EXPECT_EQ(answer.frame.payload, Bytes{0xAA});
+  drain(usb);
+  EXPECT_EQ(Exchange(usb, {'P'}), Bytes{'P'});
+  close(serial);
+  close(usb);
+  EXPECT_EQ(sim.Stop(SIGINT), 0);
 }
 
 }  // namespace
