@@ -90,7 +90,8 @@ void UsbEndpoint::CollectPoll(std::vector<PollSlot>& slots) {
                                if (revents & POLLIN) Accept();
                              }});
   if (connection_ >= 0) {
-    const short events = static_cast<short>(POLLIN | (send_queue_.empty() ? 0 : POLLOUT));
+    const short events =
+        static_cast<short>((service_.InboundFull() ? 0 : POLLIN) | (send_queue_.empty() ? 0 : POLLOUT));
     slots.push_back(PollSlot{connection_, events, [this](short revents, int64_t now_us) {
                                if (revents & (POLLIN | POLLHUP | POLLERR)) OnPacket(now_us);
                                if (connection_ >= 0 && (revents & POLLOUT)) Flush();
