@@ -363,6 +363,11 @@ TEST(OverUsbSocket, PingTransfersAndPlugging) {
 // sends faster than the line carries). What the simulator keeps is bounded
 // like a reader's buffers; once the host reads again, the line works.
 TEST(HostThatReadsNothing, CannotGrowTheSimulatorsMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr bool kMemoryMeasured = false;  // the sanitizer's quarantine keeps freed memory resident
+#else
+  constexpr bool kMemoryMeasured = true;
+#endif
   constexpr int kProbes = 200000;  // answers: megabytes on either line
   constexpr auto kLongestFlood = std::chrono::seconds(3);
   constexpr long kAllowedGrowthKb = 3 * 1024;
@@ -405,7 +410,9 @@ TEST(HostThatReadsNothing, CannotGrowTheSimulatorsMemory) {
       return ioctl(fd, TIOCOUTQ, &n) == 0 ? n : -1;
     };
     EXPECT_TRUE(WaitFor([&] { return unread(serial) == 0 && unread(usb) == 0; }, 30000));
-    EXPECT_LT(sim.RssKb() - before, kAllowedGrowthKb) << serialSent << " and " << usbSent << " probes";
+    if (kMemoryMeasured) {
+      EXPECT_LT(sim.RssKb() - before, kAllowedGrowthKb) << serialSent << " and " << usbSent << " probes";
+    }
 
     // Reading again: what was kept is drained, and a new probe is answered.
     auto drain = [](int fd) {
