@@ -82,6 +82,13 @@ bool Replace(const std::string& from, const std::string& to) { return rename(fro
 
 bool WriteFileWhole(const std::string& path, const Bytes& bytes, std::string& error)
 {
+    // The rename below would put a plain file in place of a device, a named
+    // pipe or a folder (as root even /dev/null): only a file is replaced.
+    struct stat existing {};
+    if (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        error = path + " is not a regular file";
+        return false;
+    }
     std::string temporary = path + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
     if (fd < 0) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fake_ch375.h"
+#include "pipe_partner.h"
 #include "link/receiver.h"
 #include "scripted_transport.h"
 #include "transport/usb/ch375_loader.h"
@@ -129,13 +130,19 @@ TEST_F(UsbTransportTest, FrameSplitOverTwoReadsCompletesOnTheSecond) {
 }
 
 TEST(UsbLibraryLoad, MissingFileOrMissingCallMeansUsbAbsent) {
-  for (const char* path : {"/nonexistent/libch375usb.so", FAKE_CH375_WITHOUT_READ_PATH}) {
+  // A named pipe is no library, and opening it must not wait for a writer.
+  markdev::test::PipePartner pipe(O_WRONLY);
+  ASSERT_FALSE(pipe.path().empty());
+  for (const std::string& path :
+       {std::string("/nonexistent/libch375usb.so"), std::string(FAKE_CH375_WITHOUT_READ_PATH), pipe.path(),
+        std::string("/tmp"), std::string("/dev/zero")}) {
     SCOPED_TRACE(path);
-    setenv("MARKDEV_CH375_LIBRARY", path, 1);
+    setenv("MARKDEV_CH375_LIBRARY", path.c_str(), 1);
     EXPECT_FALSE(markdev::loadUsbLibrary());
     EXPECT_EQ(markdev::openUsb(), nullptr);  // must not call through a missing entry point
     markdev::unloadUsbLibrary();
   }
+  EXPECT_FALSE(pipe.finish()) << "loading waited for a writer";
   unsetenv("MARKDEV_CH375_LIBRARY");
   EXPECT_EQ(markdev::openUsb(), nullptr);  // never loaded at all
 }

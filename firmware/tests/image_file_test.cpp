@@ -1,6 +1,7 @@
 #include "image_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -77,7 +78,7 @@ TEST_F(ImageFiles, FailedWriteCreatesNothing)
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(fs::exists(path));
 
-    // The rename fails after the data were written: no temporary file stays.
+    // A folder in the way: no temporary file stays.
     const fs::path taken = Folder / "taken.bin";
     fs::create_directory(taken);
     EXPECT_FALSE(WriteFileWhole(taken.string(), Bytes{1, 2, 3}, error));
@@ -86,6 +87,28 @@ TEST_F(ImageFiles, FailedWriteCreatesNothing)
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(Folder))
         ++entries;
     EXPECT_EQ(entries, 1u);
+}
+
+TEST_F(ImageFiles, OnlyAFileIsReplaced)
+{
+    const fs::path pipe = Folder / "pipe.bin";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path device = Folder / "device.bin";
+    fs::create_symlink("/dev/null", device);
+    const fs::path folder = Folder / "folder.bin";
+    fs::create_directory(folder);
+    for (const fs::path& path : {pipe, device, folder}) {
+        std::string error;
+        EXPECT_FALSE(WriteFileWhole(path.string(), Bytes{1, 2, 3}, error)) << path;
+        EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    }
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_TRUE(fs::is_symlink(device));
+    EXPECT_TRUE(fs::is_directory(folder));
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(Folder))
+        ++entries;
+    EXPECT_EQ(entries, 3u) << "a temporary file was left behind";
 }
 
 }  // namespace

@@ -21,12 +21,30 @@
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 const QString StartCaption = QStringLiteral("開始讀卡");
 const QString StopCaption = QStringLiteral("停止讀卡");
 const QString Hint = QStringLiteral("提示");
 // A format file is a few kilobytes; more than this is not read.
 constexpr qint64 FormatFileLimit = 1 << 20;
+// No statement is longer than one message; a longer line would take the
+// text field minutes to lay out.
+constexpr qsizetype FormatLineLimit = 1 << 16;
+
+qsizetype LongestLine(const QByteArray& text)
+{
+    qsizetype longest = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '\n' || text[i] == '\r') {
+            longest = std::max(longest, i - start);
+            start = i + 1;
+        }
+    }
+    return longest;
+}
 
 QCheckBox* NewCheckBox(const char* name, const QString& caption, bool checked, QWidget* parent)
 {
@@ -144,10 +162,15 @@ void Page4CardTest::RzButton15Click()
 {
     const QString path = ChooseFormatFile ? ChooseFormatFile() : QString();
     if (!path.isEmpty()) {
-        ChosenFile = path;
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            Memo1->setPlainText(QString::fromUtf8(file.read(FormatFileLimit)));
+        const QByteArray content = file.open(QIODevice::ReadOnly) ? file.read(FormatFileLimit) : QByteArray();
+        if (LongestLine(content) > FormatLineLimit) {
+            Session.ShowMessage(QStringLiteral("非格式文件!"), Hint, QMessageBox::Warning);
+            return;
+        }
+        ChosenFile = path;
+        if (file.isOpen())
+            Memo1->setPlainText(QString::fromUtf8(content));
     }
     const QString text = Memo1->toPlainText().trimmed();
     if (text.isEmpty())

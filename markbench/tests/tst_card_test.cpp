@@ -41,6 +41,7 @@ private slots:
     void comparison();
     void import_data();
     void import();
+    void overlongLineRefused();
     void readStringOption();
     void loopMode();
     void loopModeStoppedByError();
@@ -279,6 +280,25 @@ void CardTestTest::import()
     const QString before = Bench->Find<QPlainTextEdit>("Memo1")->toPlainText();
     QTest::mouseClick(Bench->Find<QPushButton>("RzButton15"), Qt::LeftButton);
     QCOMPARE(Bench->Find<QPlainTextEdit>("Memo1")->toPlainText(), before);
+}
+
+void CardTestTest::overlongLineRefused()
+{
+    StartWith("card\nstring REF\ncard 16\n");
+    const QString before = Bench->Find<QPlainTextEdit>("Memo1")->toPlainText();
+    // A line of a megabyte froze the window for minutes while the text field laid it out.
+    const QString path = Folder.filePath(QStringLiteral("long.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("\"B/\"\r\n\"D 01 " + QByteArray(1 << 20, '9') + "/\"\r\n");
+    file.close();
+    Page->ChooseFormatFile = [path] { return path; };
+    Bench->Messages.clear();
+    QTest::mouseClick(Bench->Find<QPushButton>("RzButton15"), Qt::LeftButton);
+    QCOMPARE(Bench->Messages.size(), 1);
+    QCOMPARE(Bench->Messages[0].Text, QStringLiteral("非格式文件!"));
+    QCOMPARE(Bench->Find<QPlainTextEdit>("Memo1")->toPlainText(), before);
+    QCOMPARE(MemoLines().mid(0, 1), QStringList{"格式文件名稱: <默認> "});
 }
 
 void CardTestTest::readStringOption()

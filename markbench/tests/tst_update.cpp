@@ -351,6 +351,9 @@ void UpdateTest::fetch_data()
                                    << FetchOutcome::Failed;
     QTest::newRow("stall inside the body") << answer([](ServedAnswer& a) { a.StallAfter = 1000; }) << qint64(5000)
                                            << FetchOutcome::Failed;
+    // A byte now and then never lets the no-data limit strike: the whole time is bounded too.
+    QTest::newRow("trickle") << answer([](ServedAnswer& a) { a.ChunkBytes = 1; a.PaceMs = 20; }) << qint64(5000)
+                             << FetchOutcome::Failed;
 }
 
 void UpdateTest::fetch()
@@ -363,7 +366,7 @@ void UpdateTest::fetch()
     QNetworkAccessManager client;
     ConfigureUpdateClient(client);
     HttpFetch fetch(client);
-    QCOMPARE(fetch.Run(QUrl(Server->Base() + QStringLiteral("file")), {limit, 500}), outcome);
+    QCOMPARE(fetch.Run(QUrl(Server->Base() + QStringLiteral("file")), {limit, 500, 3000}), outcome);
     QCOMPARE(fetch.Body(), outcome == FetchOutcome::Done ? served.Body : QByteArray());
 }
 

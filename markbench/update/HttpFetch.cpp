@@ -26,7 +26,14 @@ void ConfigureUpdateClient(QNetworkAccessManager& client)
     client.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 
-HttpFetch::HttpFetch(QNetworkAccessManager& client, QObject* parent) : QObject(parent), Client(client) {}
+HttpFetch::HttpFetch(QNetworkAccessManager& client, QObject* parent) : QObject(parent), Client(client)
+{
+    TotalTime.setSingleShot(true);
+    connect(&TotalTime, &QTimer::timeout, this, [this] {
+        if (Result == FetchOutcome::Running)
+            End(FetchOutcome::Failed, QStringLiteral("not done within the time limit"));
+    });
+}
 
 HttpFetch::~HttpFetch()
 {
@@ -54,6 +61,7 @@ void HttpFetch::Start(const QUrl& url, const FetchLimits& limits)
     // Covers the connection, the wait for the answer and every gap between
     // data: the transfer fails when nothing arrives for this long.
     request.setTransferTimeout(Limits.IdleTimeoutMs);
+    TotalTime.start(Limits.TotalTimeoutMs);
     Reply = Client.get(request);
     connect(Reply, &QNetworkReply::metaDataChanged, this, &HttpFetch::OnMetaData);
     connect(Reply, &QNetworkReply::readyRead, this, &HttpFetch::OnReadyRead);
@@ -129,6 +137,7 @@ bool HttpFetch::SuccessStatus() const
 
 void HttpFetch::End(FetchOutcome outcome, const QString& reason)
 {
+    TotalTime.stop();
     Result = outcome;
     Reason = reason;
     if (outcome != FetchOutcome::Done)

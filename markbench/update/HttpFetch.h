@@ -1,11 +1,12 @@
-// One HTTP GET into memory, bounded in size and in the time it may go
-// without receiving anything. Runs on the thread of the client it is given.
+// One HTTP GET into memory, bounded in size, in the time it may go without
+// receiving anything and in its whole time. Runs on the thread of the client it is given.
 #pragma once
 
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 class QNetworkAccessManager;
@@ -15,6 +16,8 @@ struct FetchLimits {
     qint64 MaxBytes = 0;
     // A transfer that receives nothing for this long fails.
     int IdleTimeoutMs = 30000;
+    // A transfer not done after this long fails, however often bytes trickle in.
+    int TotalTimeoutMs = 600000;
 };
 
 enum class FetchOutcome { Running, Done, Failed, TooLarge };
@@ -63,6 +66,7 @@ private:
     QPointer<QNetworkReply> Reply;
     FetchLimits Limits;
     QByteArray Received;
+    QTimer TotalTime;
     FetchOutcome Result = FetchOutcome::Running;
     QString Reason;
 };

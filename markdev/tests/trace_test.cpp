@@ -6,6 +6,7 @@
 #include <string>
 
 #include "api/library.h"
+#include "pipe_partner.h"
 #include "scripted_transport.h"
 #include "trace/trace.h"
 
@@ -125,6 +126,24 @@ TEST(Trace, LevelFromTheEnvironmentValue) {
   } cases[] = {{nullptr, 0}, {"", 0}, {"0", 0}, {"1", 1}, {"2", 2}, {"3", 3}, {"9", 3}, {"12", 3},
                {"-1", 0}, {"yes", 0}, {"2x", 0}, {"99999999999999999999", 3}};
   for (const auto& c : cases) EXPECT_EQ(traceLevelFromText(c.value), c.level) << (c.value ? c.value : "(unset)");
+}
+
+TEST(Trace, TraceFileSettingThatCannotBeWrittenFallsBackToStandardError) {
+  // A named pipe that nobody reads: opening it for writing must not wait for a reader.
+  PipePartner pipe(O_RDONLY);
+  ASSERT_FALSE(pipe.path().empty());
+  for (const std::string& path : {pipe.path(), std::string("/nonexistent/trace.log"), std::string("/")}) {
+    SCOPED_TRACE(path);
+    setenv("MARKDEV_DEBUG", "1", 1);
+    setenv("MARKDEV_DEBUG_FILE", path.c_str(), 1);
+    const Trace trace = traceFromEnvironment();
+    EXPECT_EQ(trace.level, 1);
+    EXPECT_EQ(trace.out, stderr);
+    if (trace.out && trace.out != stderr) std::fclose(trace.out);
+  }
+  EXPECT_FALSE(pipe.finish()) << "the open waited for a reader";
+  unsetenv("MARKDEV_DEBUG");
+  unsetenv("MARKDEV_DEBUG_FILE");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <poll.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -15,6 +16,11 @@ struct PollSlot {
   short events;
   std::function<void(short revents, int64_t now_us)> on_ready;
 };
+
+// Answers that a host leaves unread are kept up to this many bytes, as in a
+// reader's output buffer; later ones are lost. The longest reply is far
+// smaller (255 frames of at most 64 bytes).
+inline constexpr std::size_t kMaxUnreadOutput = 64 * 1024;
 
 class Endpoint {
  public:

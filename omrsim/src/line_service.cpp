@@ -1,5 +1,7 @@
 #include "line_service.h"
 
+#include "endpoint.h"
+
 namespace omrsim {
 
 LineService::LineService(ReaderModel& model, Faults& faults, EventLog& log, LinkKind link, uint32_t baud)
@@ -10,6 +12,7 @@ void LineService::Reset() {
   pacer_.Reset();
   inbound_.clear();
   outbound_.clear();
+  outbound_bytes_ = 0;
 }
 
 void LineService::FrameArrived(ReceivedFrame frame, int64_t line_end_us) {
@@ -21,6 +24,9 @@ std::vector<Bytes> LineService::Tick(int64_t now_us) {
     const ReceivedFrame frame = std::move(inbound_.front().frame);
     inbound_.pop_front();
     for (Bytes& wire : conversation_.OnFrame(frame)) {
+      // Answers the line has not carried yet are bounded like those the host has not read.
+      if (outbound_bytes_ + wire.size() > kMaxUnreadOutput) continue;
+      outbound_bytes_ += wire.size();
       if (link_ == LinkKind::kUsb || !pacer_.enabled()) {
         const int64_t due = pacer_.OutboundBytes(now_us, wire.size());
         outbound_.push_back(Pending{due, std::move(wire)});
@@ -31,6 +37,7 @@ std::vector<Bytes> LineService::Tick(int64_t now_us) {
   }
   std::vector<Bytes> ready;
   while (!outbound_.empty() && outbound_.front().due_us <= now_us) {
+    outbound_bytes_ -= outbound_.front().bytes.size();
     ready.push_back(std::move(outbound_.front().bytes));
     outbound_.pop_front();
   }

@@ -25,10 +25,16 @@ class LineService {
   std::optional<int64_t> NextDueUs() const;
   void Reset();
   bool OutputPending() const { return !outbound_.empty(); }
+  // So many frames wait for their line time that the host sends faster than
+  // the line carries: the endpoint reads nothing more until they are taken,
+  // and the host's writes wait as on a real line.
+  bool InboundFull() const { return inbound_.size() >= kMaxWaitingFrames; }
 
   Pacer& pacer() { return pacer_; }
 
  private:
+  static constexpr std::size_t kMaxWaitingFrames = 64;
+
   struct Pending {
     int64_t due_us;
     Bytes bytes;
@@ -43,6 +49,7 @@ class LineService {
   Pacer pacer_;
   std::deque<PendingFrame> inbound_;
   std::deque<Pending> outbound_;
+  std::size_t outbound_bytes_ = 0;  // in outbound_
 };
 
 }  // namespace omrsim

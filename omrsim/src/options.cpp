@@ -121,7 +121,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       ok = colon != std::string::npos && colon + 2 == v.size() &&
            ParseUnsigned(v.substr(0, colon), 10, o.faults.chunk_answer_nth) && o.faults.chunk_answer_nth > 0 &&
            std::string_view("OFNE").find(v.back()) != std::string_view::npos;
-      o.faults.chunk_answer_code = static_cast<uint8_t>(v.back());
+      if (ok) o.faults.chunk_answer_code = static_cast<uint8_t>(v.back());
     } else if (name == "--store-damage") {
       uint32_t offset = 0;
       ok = ParseUnsigned(v, 10, offset);

@@ -156,7 +156,8 @@ void PtyEndpoint::CollectPoll(std::vector<PollSlot>& slots) {
   if (inotify_ >= 0 && watch_ >= 0)
     slots.push_back(PollSlot{inotify_, POLLIN, [this](short, int64_t now_us) { OnSlaveEvents(now_us); }});
   if (master_ < 0 || host_away_) return;
-  const short events = static_cast<short>(POLLIN | (write_buffer_.empty() ? 0 : POLLOUT));
+  const short events =
+      static_cast<short>((service_.InboundFull() ? 0 : POLLIN) | (write_buffer_.empty() ? 0 : POLLOUT));
   slots.push_back(PollSlot{master_, events, [this](short revents, int64_t now_us) { OnReady(revents, now_us); }});
 }
 
@@ -233,6 +234,12 @@ void PtyEndpoint::Tick(int64_t now_us) {
     }
   }
   for (Bytes& bytes : service_.Tick(now_us)) {
+    if (write_buffer_.size() + bytes.size() > kMaxUnreadOutput) {
+      if (!overrun_) log_.Note("serial host reads no answers: answers lost");
+      overrun_ = true;
+      continue;
+    }
+    overrun_ = false;
     write_buffer_.insert(write_buffer_.end(), bytes.begin(), bytes.end());
     wrote_since_drop_check_ = true;
   }

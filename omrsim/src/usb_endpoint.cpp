@@ -57,6 +57,7 @@ void UsbEndpoint::DropConnection() {
   if (connection_ >= 0) close(connection_);
   connection_ = -1;
   send_queue_.clear();
+  queued_bytes_ = 0;
   service_.Reset();
 }
 
@@ -89,7 +90,8 @@ void UsbEndpoint::CollectPoll(std::vector<PollSlot>& slots) {
                                if (revents & POLLIN) Accept();
                              }});
   if (connection_ >= 0) {
-    const short events = static_cast<short>(POLLIN | (send_queue_.empty() ? 0 : POLLOUT));
+    const short events =
+        static_cast<short>((service_.InboundFull() ? 0 : POLLIN) | (send_queue_.empty() ? 0 : POLLOUT));
     slots.push_back(PollSlot{connection_, events, [this](short revents, int64_t now_us) {
                                if (revents & (POLLIN | POLLHUP | POLLERR)) OnPacket(now_us);
                                if (connection_ >= 0 && (revents & POLLOUT)) Flush();
@@ -147,6 +149,7 @@ void UsbEndpoint::Flush() {
       DropConnection();
       return;
     }
+    queued_bytes_ -= p.size();
     send_queue_.erase(send_queue_.begin());
   }
 }
@@ -159,8 +162,15 @@ void UsbEndpoint::Tick(int64_t now_us) {
   }
   if (connection_ < 0) return;
   for (Bytes& frame : service_.Tick(now_us)) {
+    if (queued_bytes_ + frame.size() > kMaxUnreadOutput) {
+      if (!overrun_) log_.Note("USB host reads no answers: answers lost");
+      overrun_ = true;
+      continue;
+    }
+    overrun_ = false;
     Bytes packet{'R'};
     packet.insert(packet.end(), frame.begin(), frame.end());
+    queued_bytes_ += packet.size();
     send_queue_.push_back(std::move(packet));
     wrote_since_drop_check_ = true;
   }

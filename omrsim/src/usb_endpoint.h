@@ -47,6 +47,8 @@ class UsbEndpoint : public Endpoint {
   int listener_ = -1;
   int connection_ = -1;
   std::vector<Bytes> send_queue_;  // whole packets
+  std::size_t queued_bytes_ = 0;   // their total size
+  bool overrun_ = false;           // answers are being lost: the host reads none
   std::optional<int64_t> replug_at_us_;
   bool wrote_since_drop_check_ = false;
 };

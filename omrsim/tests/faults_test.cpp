@@ -183,6 +183,7 @@ TEST(Options, ParsesValuesAndRejectsBadOnes) {
       {"--serial", "/tmp/x", "--seed", "-1"},
       {"--serial", "/tmp/x", "--auth-key", "xyz"},
       {"--serial", "/tmp/x", "--answer-t", "3x"},
+      {"--serial", "/tmp/x", "--chunk-answer", ""},
       {"--serial", "/tmp/x", "--chunk-answer", "3"},
       {"--serial", "/tmp/x", "--chunk-answer", "0:O"},
       {"--serial", "/tmp/x", "--chunk-answer", "3:T"},

@@ -73,6 +73,14 @@ class SimProcess {
   }
   void Signal(int signal_number) { kill(pid_, signal_number); }
 
+  // Resident memory in KiB, from the kernel's account of the process.
+  long RssKb() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+    return -1;
+  }
+
   int WaitExit() {
     int status = 0;
     waitpid(pid_, &status, 0);
@@ -348,6 +356,83 @@ TEST(OverUsbSocket, PingTransfersAndPlugging) {
   close(fd);
   EXPECT_EQ(sim.Stop(SIGINT), 0);
   EXPECT_FALSE(Exists(socket_path));
+}
+
+// A host that sends probes as fast as the line takes them and reads none of
+// the answers, on a line without pacing and on a paced one (where the host
+// sends faster than the line carries). What the simulator keeps is bounded
+// like a reader's buffers; once the host reads again, the line works.
+TEST(HostThatReadsNothing, CannotGrowTheSimulatorsMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr bool kMemoryMeasured = false;  // the sanitizer's quarantine keeps freed memory resident
+#else
+  constexpr bool kMemoryMeasured = true;
+#endif
+  constexpr int kProbes = 200000;  // answers: megabytes on either line
+  constexpr auto kLongestFlood = std::chrono::seconds(3);
+  constexpr long kAllowedGrowthKb = 3 * 1024;
+  for (const std::vector<std::string>& pacing : {std::vector<std::string>{}, {"--baud", "115200"}}) {
+    SCOPED_TRACE(pacing.empty() ? "unpaced" : "paced");
+    const std::string link = TempPath("tty_flood");
+    const std::string socket_path = TempPath("usb_flood.sock");
+    std::vector<std::string> args{"--serial", link, "--usb", socket_path};
+    args.insert(args.end(), pacing.begin(), pacing.end());
+    SimProcess sim;
+    ASSERT_TRUE(sim.Start(args));
+    const long before = sim.RssKb();
+    ASSERT_GT(before, 0);
+
+    const int serial = OpenSerial(link);
+    const int usb = ConnectUsb(socket_path);
+    ASSERT_GE(serial, 0);
+    ASSERT_GE(usb, 0);
+    fcntl(serial, F_SETFL, O_NONBLOCK);
+    const Bytes probe = Command({0x55});
+    const Bytes packet = Transfer(probe);
+    const auto end = Clock::now() + kLongestFlood;
+    int serialSent = 0, usbSent = 0;
+    while ((serialSent < kProbes || usbSent < kProbes) && Clock::now() < end) {
+      bool progressed = false;
+      if (serialSent < kProbes && write(serial, probe.data(), probe.size()) == static_cast<ssize_t>(probe.size())) {
+        ++serialSent;
+        progressed = true;
+      }
+      if (usbSent < kProbes && send(usb, packet.data(), packet.size(), MSG_DONTWAIT) > 0) {
+        ++usbSent;
+        progressed = true;
+      }
+      if (!progressed) usleep(1000);
+    }
+
+    // Everything sent has been taken in by the simulator.
+    auto unread = [](int fd) {
+      int n = 0;
+      return ioctl(fd, TIOCOUTQ, &n) == 0 ? n : -1;
+    };
+    EXPECT_TRUE(WaitFor([&] { return unread(serial) == 0 && unread(usb) == 0; }, 30000));
+    if (kMemoryMeasured) {
+      EXPECT_LT(sim.RssKb() - before, kAllowedGrowthKb) << serialSent << " and " << usbSent << " probes";
+    }
+
+    // Reading again: what was kept is drained, and a new probe is answered.
+    auto drain = [](int fd) {
+      uint8_t buffer[4096];
+      pollfd p{fd, POLLIN, 0};
+      while (poll(&p, 1, 300) > 0 && read(fd, buffer, sizeof buffer) > 0) {
+      }
+    };
+    drain(serial);
+    fcntl(serial, F_SETFL, 0);
+    SendSerial(serial, probe);
+    const Answer answer = ReadFrame(serial);
+    EXPECT_TRUE(answer.check_ok);
+    EXPECT_EQ(answer.frame.payload, Bytes{0xAA});
+    drain(usb);
+    EXPECT_EQ(Exchange(usb, {'P'}), Bytes{'P'});
+    close(serial);
+    close(usb);
+    EXPECT_EQ(sim.Stop(SIGINT), 0);
+  }
 }
 
 }  // namespace

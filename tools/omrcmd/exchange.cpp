@@ -11,11 +11,22 @@ namespace {
 constexpr size_t kMinReplyBuffer = 1024;
 constexpr size_t kAllWindow = 8192;
 constexpr size_t kChunkTextSize = 64;  // "WC ", mark, length byte, 58 data bytes, "/"
+constexpr size_t kChunkHeaderSize = 5;
+constexpr size_t kMaxChunkData = 58;
 
 }  // namespace
 
 bool isReadBack(const std::string& text) {
   return !text.empty() && (text[0] == 'r' || (text[0] >= '0' && text[0] <= '9'));
+}
+
+size_t missingChunkBytes(const std::string& text) {
+  // "WC S..." is a command of its own, not a chunk.
+  if (!text.starts_with("WC") || text.starts_with("WC S") || text.size() < kChunkHeaderSize) return 0;
+  const size_t length = static_cast<unsigned char>(text[4]);
+  if (length == 0 || length > kMaxChunkData) return 0;
+  const size_t given = text.size() - kChunkHeaderSize;
+  return given < length ? length - given : 0;
 }
 
 Reply exchange(const std::string& text) {

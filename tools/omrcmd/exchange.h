@@ -17,6 +17,11 @@ struct Reply {
 
 bool isReadBack(const std::string& text);
 
+// How many data bytes a firmware chunk text ("WC", a space, the mark, the
+// length byte L, then L data bytes) lacks; 0 for any other text, and for a
+// chunk whose length byte the library refuses anyway (0 or above 58).
+size_t missingChunkBytes(const std::string& text);
+
 // Sends text (which may hold NUL bytes after a "WC" prefix) and collects the reply.
 Reply exchange(const std::string& text);
 

@@ -147,6 +147,16 @@ int main(int argc, char** argv) {
     texts.push_back(std::move(expanded));
   }
 
+  // The library reads a chunk's data by its length byte: a short text would
+  // go out padded with bytes nobody wrote, and be reported as written.
+  for (const std::string& text : texts) {
+    if (const size_t missing = omrcmd::missingChunkBytes(text); missing > 0) {
+      std::fprintf(stderr, "omrcmd: chunk text '%s' lacks %zu of the data bytes its length byte announces\n",
+                   omrcmd::printable(text).c_str(), missing);
+      return kExitUsage;
+    }
+  }
+
   bool allSucceeded = true;
   if (identity) allSucceeded = omrcmd::printIdentity(stdout);
   for (const std::string& text : texts) {

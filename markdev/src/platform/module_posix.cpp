@@ -1,4 +1,5 @@
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -31,7 +32,13 @@ std::string mappedFileAt(uintptr_t address) {
 
 }  // namespace
 
-void* openModule(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
+void* openModule(const std::string& path) {
+  // A path that names no regular file cannot be a library, and opening some
+  // of them (a named pipe) would block the host for ever.
+  struct stat info {};
+  if (path.find('/') != std::string::npos && stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return nullptr;
+  return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
 
 void* moduleSymbol(void* module, const char* name) { return dlsym(module, name); }
 

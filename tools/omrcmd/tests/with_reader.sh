@@ -25,6 +25,16 @@ done
 [ $? -eq 1 ] || fail "a rejected text must exit 1"
 [ "$(tail -1 "$dir/out")" = 06 ] || fail "rejected text printed $(cat "$dir/out")"
 
+# A chunk text shorter than its length byte says is refused before anything
+# is sent, not padded and reported as written; a whole one goes out.
+for short in 'WC 1\x3a' 'WC 1\x03ab' 'WC 2\x3a/'; do
+  "$cmd" -e "$short" >"$dir/out" 2>&1
+  [ $? -eq 2 ] || fail "short chunk $short: $(cat "$dir/out")"
+  grep -q 'lacks' "$dir/out" || fail "short chunk $short: $(cat "$dir/out")"
+done
+"$cmd" -e 'WC 1\x03abc' >"$dir/out" 2>&1
+[ $? -ne 2 ] || fail "whole chunk refused: $(cat "$dir/out")"
+
 # --trace: frames in both directions on standard error, the reply on standard output.
 out=$("$cmd" --trace 'R m/' 2>"$dir/err") || fail "--trace exit $?"
 [ "$out" = U ] || fail "--trace output: $out"
