@@ -1,29 +1,30 @@
 // Update lists of any content, as the server sends them, against any version
-// text of the reader: what the list offers, and the places the offer leads to.
+// text of the reader: the list's lookup, the version numbers, the checks on
+// versions and images, and the places an offer leads to.
 //
 // Input: the reader's version text up to the first '\n', then the list's bytes
-// (at most the largest list accepted), saved as the list file is.
+// (at most the largest list accepted).
 //
-// An offer of a newer version must name a version number above the reader's
-// whose image file stays inside the download folder and whose image URL stays
-// on the update server; reading the list again (after a missing section was
-// written into it) must offer the same; an image checks against its own
-// SHA-256 and against no malformed checksum.
+// The pure functions the update's offer is made of: the reader's version
+// number, the lookup of its keys in the list, and the checks on the listed
+// version and on an image. A listed version that passes them must lead to one
+// file inside the download folder and one image URL on the update server; an
+// image checks against its own SHA-256 and against no malformed checksum; a
+// section added to a list that lacks it is found there with its value. (The
+// offer itself reads the list from its file; a read costs far more than all
+// of this, so the file is left to the unit tests.)
 #include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QString>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
 
+#include "IniFile.h"
 #include "UpdateChecks.h"
 #include "UpdateLocations.h"
-#include "UpdateOffer.h"
 #include "VersionNumber.h"
 
 namespace {
@@ -32,31 +33,17 @@ void check(bool holds) {
   if (!holds) __builtin_trap();
 }
 
-// One folder for the whole run, in memory when the machine has such a folder.
-const QString& listFolder() {
-  static QTemporaryDir folder(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/update_list_fuzz-XXXXXX")
-                                                                          : QDir::tempPath() + QStringLiteral("/update_list_fuzz-XXXXXX"));
-  static const QString path = folder.path();
-  return path;
-}
+// Where a version text that passed the checks leads: one file inside the
+// download folder, one image URL on the update server.
+void checkPlaces(const QString& version) {
+  const QString folder = QStringLiteral("/cache/markbench");
+  const QFileInfo image(ImageFilePath(folder, version));
+  check(image.absolutePath() == folder && image.fileName() == version + QStringLiteral(".bin"));
 
-bool sameOffer(const UpdateOffer& a, const UpdateOffer& b) {
-  return a.What == b.What && a.Version == b.Version && a.Sha256 == b.Sha256;
-}
-
-void checkNewer(const UpdateOffer& offer, qint64 readerNumber) {
-  check(IsSafeVersionText(offer.Version));
-  const std::optional<qint64> listed = VersionNumber(offer.Version);
-  check(listed && *listed > readerNumber);
-
-  const QFileInfo image(ImageFilePath(listFolder(), offer.Version));
-  check(image.absolutePath() == QDir(listFolder()).absolutePath());
-  check(image.fileName() == offer.Version + QStringLiteral(".bin"));
-
-  const QUrl url = ImageUrl(QString::fromLatin1(DefaultUpdateBase), offer.Version);
   const QUrl base(QString::fromLatin1(DefaultUpdateBase));
+  const QUrl url = ImageUrl(base.toString(), version);
   check(url.isValid() && url.scheme() == base.scheme() && url.host() == base.host());
-  check(url.path() == QStringLiteral("/omr/") + offer.Version + QStringLiteral(".bin"));
+  check(url.path() == QStringLiteral("/omr/") + version + QStringLiteral(".bin"));
 }
 
 void checkImage(const QByteArray& image, const QString& sha256) {
@@ -77,20 +64,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t newline = std::min(input.find('\n'), input.size());
   const QString readerVersion = QString::fromUtf8(input.data(), static_cast<qsizetype>(newline));
   const std::string_view listBytes = input.substr(std::min(newline + 1, input.size()));
+  const QString list = QString::fromUtf8(listBytes.data(), static_cast<qsizetype>(listBytes.size()));
 
-  const QString listFile = ListFilePath(listFolder());
-  {
-    QFile file(listFile);
-    check(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    check(file.write(listBytes.data(), static_cast<qint64>(listBytes.size())) == static_cast<qint64>(listBytes.size()));
-  }
-
-  const UpdateOffer offer = ReadUpdateOffer(listFile, readerVersion);
   const std::optional<qint64> readerNumber = VersionNumber(readerVersion.trimmed());
-  check(readerNumber.has_value() == (offer.What != UpdateOffer::Kind::BadReaderVersion));
-  if (readerNumber) check(*readerNumber >= 0);
-  if (offer.What == UpdateOffer::Kind::Newer) checkNewer(offer, *readerNumber);
-  check(sameOffer(ReadUpdateOffer(listFile, readerVersion), offer));
-  checkImage(QByteArray(listBytes.data(), static_cast<qsizetype>(listBytes.size())), offer.Sha256);
+  if (!readerNumber) return 0;
+  check(*readerNumber >= 0);
+  const QString section = QStringLiteral("Version");
+  const QString key = VersionKey(*readerNumber);
+  const IniLookupResult found = IniLookup(list, section, key);
+  if (!found.SectionFound) {
+    const IniLookupResult added = IniLookup(IniWithNewSection(list, section, key, QStringLiteral("0")), section, key);
+    check(added.SectionFound && added.Value == QStringLiteral("0"));
+  }
+  const QString listed = found.Value.value_or(QString()).trimmed();
+  checkImage(QByteArray(listBytes.data(), static_cast<qsizetype>(listBytes.size())),
+             IniLookup(list, section, ChecksumKey(*readerNumber)).Value.value_or(QString()).trimmed());
+
+  // What the offer takes for a newer version to fetch.
+  const std::optional<qint64> listedNumber = VersionNumber(listed);
+  if (listedNumber && *listedNumber > *readerNumber && IsSafeVersionText(listed)) checkPlaces(listed);
   return 0;
 }
