@@ -7,11 +7,12 @@
 // the text.
 //
 // The review is either nothing (an unreadable field) or the file's name and
-// place, a blank line and the paper speed, followed by at most one line per
+// place, a blank line and the paper speed, followed by at most two lines per
 // line of the text; no review line holds a "\n" of its own.
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
