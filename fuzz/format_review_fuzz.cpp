@@ -10,7 +10,6 @@
 // place, a blank line and the paper speed, followed by at most two lines per
 // line of the text; no review line holds a "\n" of its own.
 #include <QString>
-#include <QtGlobal>
 #include <QStringList>
 
 #include <algorithm>
@@ -18,20 +17,6 @@
 #include <string_view>
 
 #include "CardFormatReview.h"
-
-namespace {
-
-// The review splits its text by a regular expression built anew on every
-// call; compiling that to machine code took two thirds of each input. The
-// interpreter gives the same matches. (Read by Qt at its first expression.)
-const bool kRegexpJitOff = qputenv("QT_ENABLE_REGEXP_JIT", "0");
-
-}  // namespace
-
-// Every match of that expression allocates its work space; AddressSanitizer
-// would fill the first 4 KiB of each allocation with a pattern, which costs
-// more than the review. Bounds and use-after-free checks are unaffected.
-extern "C" const char* __asan_default_options() { return "max_malloc_fill_size=0"; }
 
 namespace {
 

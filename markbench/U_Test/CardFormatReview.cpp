@@ -1,7 +1,6 @@
 #include "CardFormatReview.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <optional>
 
@@ -62,7 +61,12 @@ QStringList FormatReview(const QString& formatText, const QString& chosenFile)
     }
     review << QString();
 
-    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    // Lines end in CR LF, CR or LF. A plain split, not a regular expression:
+    // the review runs on every edit, and typed text may hold lone surrogates,
+    // which are not valid input for a regular expression.
+    QString unified = text;
+    unified.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QStringList lines = unified.split(QLatin1Char('\n'));
     const QString joined = lines.join(QStringLiteral("\r\n"));
     const qsizetype speed = joined.indexOf(QStringLiteral("P "));
     if (speed < 0)
