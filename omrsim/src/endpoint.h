@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "event_log.h"
+
 namespace omrsim {
 
 struct PollSlot {
@@ -21,6 +23,26 @@ struct PollSlot {
 // reader's output buffer; later ones are lost. The longest reply is far
 // smaller (255 frames of at most 64 bytes).
 inline constexpr std::size_t kMaxUnreadOutput = 64 * 1024;
+
+// Lets an answer into an endpoint's output while the unread bytes stay within
+// kMaxUnreadOutput; notes once when answers start being lost.
+class UnreadOutputBound {
+ public:
+  explicit UnreadOutputBound(const char* lost_note) : lost_note_(lost_note) {}
+  bool Admit(std::size_t unread, std::size_t more, EventLog& log) {
+    if (unread + more <= kMaxUnreadOutput) {
+      overrun_ = false;
+      return true;
+    }
+    if (!overrun_) log.Note(lost_note_);
+    overrun_ = true;
+    return false;
+  }
+
+ private:
+  const char* lost_note_;
+  bool overrun_ = false;  // answers are being lost: the host reads none
+};
 
 class Endpoint {
  public:

@@ -234,12 +234,7 @@ void PtyEndpoint::Tick(int64_t now_us) {
     }
   }
   for (Bytes& bytes : service_.Tick(now_us)) {
-    if (write_buffer_.size() + bytes.size() > kMaxUnreadOutput) {
-      if (!overrun_) log_.Note("serial host reads no answers: answers lost");
-      overrun_ = true;
-      continue;
-    }
-    overrun_ = false;
+    if (!unread_bound_.Admit(write_buffer_.size(), bytes.size(), log_)) continue;
     write_buffer_.insert(write_buffer_.end(), bytes.begin(), bytes.end());
     wrote_since_drop_check_ = true;
   }

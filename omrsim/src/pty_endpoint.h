@@ -64,7 +64,7 @@ class PtyEndpoint : public Endpoint {
   int64_t next_presence_check_us_ = 0;
   std::optional<int64_t> redial_at_us_;
   bool wrote_since_drop_check_ = false;
-  bool overrun_ = false;  // answers are being lost: the host reads none
+  UnreadOutputBound unread_bound_{"serial host reads no answers: answers lost"};
   std::optional<int64_t> drop_at_us_;  // the line drops once the host had time to read
 };
 

@@ -162,12 +162,7 @@ void UsbEndpoint::Tick(int64_t now_us) {
   }
   if (connection_ < 0) return;
   for (Bytes& frame : service_.Tick(now_us)) {
-    if (queued_bytes_ + frame.size() > kMaxUnreadOutput) {
-      if (!overrun_) log_.Note("USB host reads no answers: answers lost");
-      overrun_ = true;
-      continue;
-    }
-    overrun_ = false;
+    if (!unread_bound_.Admit(queued_bytes_, frame.size(), log_)) continue;
     Bytes packet{'R'};
     packet.insert(packet.end(), frame.begin(), frame.end());
     queued_bytes_ += packet.size();

@@ -48,7 +48,7 @@ class UsbEndpoint : public Endpoint {
   int connection_ = -1;
   std::vector<Bytes> send_queue_;  // whole packets
   std::size_t queued_bytes_ = 0;   // their total size
-  bool overrun_ = false;           // answers are being lost: the host reads none
+  UnreadOutputBound unread_bound_{"USB host reads no answers: answers lost"};
   std::optional<int64_t> replug_at_us_;
   bool wrote_since_drop_check_ = false;
 };
