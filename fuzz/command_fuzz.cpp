@@ -4,7 +4,7 @@
 // Input: byte 0 the lines (bit 0 USB, bit 1 serial port 1; bits 2-3 replies
 // that never end: 1 stuck, 2 cycling), byte 1 the length S of the reader's
 // script, S script bytes (see fuzz_reader.cpp), then the command texts, one
-// per line.
+// per line; only the first 16 are run.
 //
 // Every text and every reply buffer is a heap block of exactly the size the
 // interface promises, so a read or write past it is caught by the sanitizer.
@@ -23,6 +23,10 @@
 namespace {
 
 using namespace markdev;
+
+// More texts per input add little the fuzzer cannot reach by mutating the
+// first ones, and each costs time.
+constexpr int kMaxTexts = 16;
 
 constexpr int64_t kLongestCallUs =
     std::chrono::duration_cast<std::chrono::microseconds>(kCallLimit).count() + 9'000'000;
@@ -57,8 +61,9 @@ void checkDuration(int64_t startUs) {
   if (fuzz::FakeClock::nowUs - startUs > kLongestCallUs) __builtin_trap();
 }
 
-void runText(Library& lib, std::string_view line) {
+void runText(Library& lib, fuzz::FuzzReader& reader, std::string_view line) {
   const auto text = callerText(line);
+  reader.startCall();
   int64_t start = fuzz::FakeClock::nowUs;
   omrS(lib, text.get());
   checkDuration(start);
@@ -68,6 +73,7 @@ void runText(Library& lib, std::string_view line) {
   omrG(lib, reply.get());
   if (!lib.readBackMode && !std::memchr(reply.get(), 0, size)) __builtin_trap();  // an unterminated status text
 
+  reader.startCall();
   start = fuzz::FakeClock::nowUs;
   const char* r = gyqeCall(lib, text.get());
   checkDuration(start);
@@ -97,9 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::string_view texts(reinterpret_cast<const char*>(data + 2 + scriptLength), size - 2 - scriptLength);
   size_t from = 0;
-  for (;;) {
+  for (int n = 0; n < kMaxTexts; ++n) {
     const size_t end = texts.find('\n', from);
-    runText(*lib, texts.substr(from, end == std::string_view::npos ? end : end - from));
+    runText(*lib, reader, texts.substr(from, end == std::string_view::npos ? end : end - from));
     if (end == std::string_view::npos) break;
     from = end + 1;
   }

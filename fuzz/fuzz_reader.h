@@ -5,17 +5,25 @@
 // would have lasted, so the library's per-call limit is exercised as well.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <span>
-#include <vector>
 
 #include "api/library.h"
 #include "link/link.h"
 
 namespace fuzz {
 
-using Bytes = std::vector<uint8_t>;
+// Bytes on their way to the host, a frame or raw garbage: kept in place, as
+// the reader answers thousands of frames per input.
+struct Chunk {
+  std::array<uint8_t, 72> bytes{};
+  size_t size = 0;
+  size_t delivered = 0;  // bytes of it the host has already read
+  int64_t delayUs = 0;   // when its first byte arrives, counted from the wait's start
+  void push(uint8_t b) { bytes[size++] = b; }
+};
 
 // The script: bytes read in a cycle, so a short input goes on choosing
 // answers for as many frames as the library sends. Empty: every answer correct.
@@ -45,29 +53,29 @@ class FuzzReader : public markdev::Transport {
  public:
   FuzzReader(Script& script, bool usb, Endless endless) : script_(script), usb_(usb), endless_(endless) {}
 
+  // A new call of the library begins: its replies are counted afresh.
+  void startCall() { replyFrames_ = 0; }
+
   void sendFrame(std::span<const uint8_t> frame) override;
   void waitFrame(markdev::Receiver& rx, bool shortWait) override;
   bool carriesBlockRequests() const override { return usb_; }
 
  private:
-  struct Chunk {
-    Bytes bytes;
-    int64_t delayUs = 0;  // when its first byte arrives, counted from the wait's start
-  };
-
-  void answer(const Bytes& frame, int64_t delayUs = 0) { queue_.push_back({frame, delayUs}); }
+  void answer(const Chunk& chunk) { queue_.push_back(chunk); }
   void startReply(uint8_t opcode);
   void continueReply();
-  Bytes replyFrame(uint8_t count, uint8_t index);
-  Bytes freeFrame();
+  Chunk replyFrame(uint8_t count, uint8_t index);
+  Chunk freeFrame();
 
   Script& script_;
   bool usb_;
   Endless endless_;
   std::deque<Chunk> queue_;
-  Bytes lastSent_;          // what a retransmit request gets again
+  Chunk lastSent_;          // what a retransmit request gets again (size 0: nothing yet)
   uint8_t replyCount_ = 0;  // the reply in data frames under way (0: none)
   uint8_t replyIndex_ = 0;
+  int replyFrames_ = 0;  // frames of the reply under way sent in this call
+  int framesAnswered_ = 0;
 };
 
 // A connector handing out the fuzz reader as USB and/or serial port 1.

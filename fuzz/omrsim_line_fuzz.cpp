@@ -7,15 +7,27 @@
 #include "line_receiver.h"
 #include "reader_model.h"
 
+namespace {
+
+// The reader's setup is the same for every input: made once.
+const omrsim::ModelConfig& baseConfig() {
+  static const omrsim::ModelConfig config = [] {
+    omrsim::ModelConfig c;
+    c.firmware = omrsim::Bytes(1000, 0x5A);
+    c.deck = omrsim::DefaultDeck(1);
+    c.monotonic_ms = [] { return int64_t{0}; };
+    c.host_local_seconds = [] { return int64_t{1700000000}; };
+    return c;
+  }();
+  return config;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace omrsim;
-  EventLog log;
-  ModelConfig config;
-  config.firmware = Bytes(1000, 0x5A);
-  config.deck = DefaultDeck(1);
-  config.monotonic_ms = [] { return int64_t{0}; };
-  config.host_local_seconds = [] { return int64_t{1700000000}; };
-  ReaderModel model(config, log);
+  EventLog log = EventLog::Counting();
+  ReaderModel model(baseConfig(), log);
   Faults faults;
   Conversation conversation(model, faults, log, LinkKind::kSerial);
   SerialLineReceiver receiver(log);

@@ -111,7 +111,8 @@ Bytes GeneratedCurve(const Card& card, int channel, uint64_t seed) {
 Bytes CardCurve(const Card& card, int channel) {
   const uint64_t seed = Mix(card.seed, 0xC0FFEE, static_cast<uint64_t>(channel));
   Bytes out;
-  if (channel >= 1 && channel <= kAllChannels && card.curves[channel - 1]) out = RenderCurve(*card.curves[channel - 1], seed);
+  if (const auto explicit_curve = card.curves.find(channel); explicit_curve != card.curves.end())
+    out = RenderCurve(explicit_curve->second, seed);
   else if (card.default_curve) out = RenderCurve(*card.default_curve, seed);
   else out = GeneratedCurve(card, channel, seed);
   for (const ZeroRun& run : card.zeros) {

@@ -38,15 +38,17 @@ void Conversation::Emit(const Bytes& clean, std::vector<Bytes>& out) {
   last_sent_ = clean;
   Bytes wire = clean;
   faults_.OnFrameSent(wire);
-  log_.Note("tx " + HexBytes(wire.data(), wire.size(), kMaxFrameBytes));
+  log_.Note([&] { return "tx " + HexBytes(wire.data(), wire.size(), kMaxFrameBytes); });
   if (wire != clean) log_.Note("fault: frame sent with a damaged check byte");
   out.push_back(std::move(wire));
 }
 
 void Conversation::DropPendingReply(const char* why) {
   if (next_reply_frame_ < reply_frames_.size())
-    log_.Note(std::string("reply abandoned after ") + std::to_string(next_reply_frame_) + " of " +
-              std::to_string(reply_frames_.size()) + " frames: " + why);
+    log_.Note([&] {
+      return std::string("reply abandoned after ") + std::to_string(next_reply_frame_) + " of " +
+             std::to_string(reply_frames_.size()) + " frames: " + why;
+    });
   reply_frames_.clear();
   next_reply_frame_ = 0;
   backup_active_ = false;
@@ -54,11 +56,15 @@ void Conversation::DropPendingReply(const char* why) {
 
 std::vector<Bytes> Conversation::OnFrame(const ReceivedFrame& received) {
   std::vector<Bytes> out;
-  if (auto wire = EncodeFrame(received.frame)) {
+  // The frame is shown only when tracing: building the text costs more than the
+  // frame's handling.
+  if (auto wire = log_.tracing() ? EncodeFrame(received.frame) : std::nullopt) {
     // A damaged frame is shown without its check byte, which was not kept.
     const std::size_t shown = received.check_ok ? wire->size() : wire->size() - 1;
-    log_.Note(std::string("rx ") + HexBytes(wire->data(), shown, kMaxFrameBytes) +
-              (received.check_ok ? "" : " ?? (check byte wrong)"));
+    log_.Note([&] {
+      return std::string("rx ") + HexBytes(wire->data(), shown, kMaxFrameBytes) +
+             (received.check_ok ? "" : " ?? (check byte wrong)");
+    });
   }
   switch (faults_.OnFrameReceived()) {
     case Faults::Inbound::kIgnore:
@@ -73,7 +79,7 @@ std::vector<Bytes> Conversation::OnFrame(const ReceivedFrame& received) {
   }
   const Frame& frame = received.frame;
   if (!received.check_ok) {
-    log_.Note("damaged " + Describe(frame) + ", answered 'T'");
+    log_.Note([&] { return "damaged " + Describe(frame) + ", answered 'T'"; });
     EmitCode(kAnswerDamaged, out);
     return out;
   }
@@ -156,8 +162,10 @@ void Conversation::FirmwareChunk(const Frame& frame, std::vector<Bytes>& out) {
   }
   DropPendingReply("firmware chunk");
   if (const auto code = faults_.OnFirmwareChunk()) {
-    log_.Note(std::string("fault: firmware chunk answered '") + static_cast<char>(*code) +
-              "'; writing abandoned, the old image stays");
+    log_.Note([&] {
+      return std::string("fault: firmware chunk answered '") + static_cast<char>(*code) +
+             "'; writing abandoned, the old image stays";
+    });
     model_.AbandonFirmwareWrite();
     EmitCode(*code, out);
     return;
@@ -183,7 +191,7 @@ void Conversation::MessageFrame(const Frame& frame, std::vector<Bytes>& out) {
   }
   if (!assembling_) {
     if (frame.index != 1) {
-      log_.Violation("message begins with " + Describe(frame));
+      log_.Violation([&] { return "message begins with " + Describe(frame); });
       EmitCode(kAnswerRefused, out);
       return;
     }
@@ -193,14 +201,16 @@ void Conversation::MessageFrame(const Frame& frame, std::vector<Bytes>& out) {
     next_index_ = 1;
     message_.clear();
   } else if (frame.count != message_count_ || frame.kind != message_kind_ || frame.index != next_index_) {
-    log_.Violation(Describe(frame) + " does not continue the message (expected index " +
-                   std::to_string(next_index_) + "/" + std::to_string(message_count_) + ")");
+    log_.Violation([&] {
+      return Describe(frame) + " does not continue the message (expected index " + std::to_string(next_index_) + "/" +
+             std::to_string(message_count_) + ")";
+    });
     assembling_ = false;
     EmitCode(kAnswerRefused, out);
     return;
   }
   if (frame.index < frame.count && frame.payload.size() != kMaxPayload)
-    log_.Violation(Describe(frame) + ": frames before the last must carry 58 bytes");
+    log_.Violation([&] { return Describe(frame) + ": frames before the last must carry 58 bytes"; });
   message_.insert(message_.end(), frame.payload.begin(), frame.payload.end());
   ++next_index_;
   if (frame.index < frame.count) {

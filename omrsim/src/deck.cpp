@@ -232,7 +232,7 @@ class Parser {
         return Fail("unknown curve shape '" + shape + "'");
       }
     }
-    if (channel) Current()->curves[*channel - 1] = recipe;
+    if (channel) Current()->curves[*channel] = recipe;
     else Current()->default_curve = recipe;
     return true;
   }

@@ -53,7 +53,7 @@ struct Card {
   std::string text;
   int lines = 20;
   std::map<int, GrayLine> gray;                          // explicit lines, 1-based
-  std::array<std::optional<CurveRecipe>, kAllChannels> curves;  // explicit curves
+  std::map<int, CurveRecipe> curves;                     // explicit curves, by channel 1..48
   std::optional<CurveRecipe> default_curve;                // "curve * ..."
   std::vector<ZeroRun> zeros;                              // "zeros ...", applied in order
   uint64_t seed = 0;                                     // for generated data

@@ -1,17 +1,13 @@
 #include "event_log.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace omrsim {
 
-void EventLog::Violation(const std::string& what) {
-  ++violations_;
-  last_violation_ = what;
-  if (verbose_ && sink_) sink_("violation: " + what);
-}
-
-void EventLog::Note(const std::string& what) {
-  if (verbose_ && sink_) sink_(what);
+void EventLog::Keep(std::string what) {
+  last_violation_ = std::move(what);
+  if (tracing()) sink_("violation: " + last_violation_);
 }
 
 std::string HexBytes(const uint8_t* data, std::size_t size, std::size_t max_shown) {

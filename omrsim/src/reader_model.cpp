@@ -64,20 +64,22 @@ Reply ReaderModel::Command(std::span<const uint8_t> message, LinkKind link) {
   const auto args = message.subspan(1);
   // A 'C' message in place of the expected 'D' message cancels the download.
   if (state_.expect_format_image || state_.expect_file) {
-    log_.Note("download abandoned by command " + OpcodeText(opcode));
+    log_.Note([&] { return "download abandoned by command " + OpcodeText(opcode); });
     state_.expect_format_image = state_.expect_file = false;
   }
   const OpcodeEntry* entry = FindOpcode(opcode);
   if (!entry) {
-    log_.Note("unknown opcode " + OpcodeText(opcode) + ", answered 'E'");
+    log_.Note([&] { return "unknown opcode " + OpcodeText(opcode) + ", answered 'E'"; });
     return Reply::Code(kAnswerUnknown);
   }
   if (args.size() < entry->min_args || args.size() > entry->max_args) {
-    log_.Violation(std::string("opcode ") + OpcodeText(opcode) + " (" + entry->name + ") with " +
-                   std::to_string(args.size()) + " argument bytes");
+    log_.Violation([&] {
+      return std::string("opcode ") + OpcodeText(opcode) + " (" + entry->name + ") with " +
+             std::to_string(args.size()) + " argument bytes";
+    });
     return Reply::Code(kAnswerUnknown);
   }
-  log_.Note(std::string("command ") + OpcodeText(opcode) + " " + entry->name);
+  log_.Note([&] { return std::string("command ") + OpcodeText(opcode) + " " + entry->name; });
   return entry->handler(*this, args);
 }
 
@@ -87,17 +89,18 @@ Reply ReaderModel::DataMessage(std::span<const uint8_t> message) {
     state_.format_image.assign(message.begin(), message.end());
     state_.format_loaded = true;
     state_.auth_ok = false;  // the host proves itself again after every format
-    log_.Note("format image of " + std::to_string(message.size()) + " bytes loaded");
+    log_.Note([&] { return "format image of " + std::to_string(message.size()) + " bytes loaded"; });
     return Reply::Code(kAnswerAccepted);
   }
   if (state_.expect_file) {
     state_.expect_file = false;
     state_.downloaded_file.assign(message.begin(), message.end());
-    log_.Note("file of " + std::to_string(message.size()) + " bytes downloaded");
+    log_.Note([&] { return "file of " + std::to_string(message.size()) + " bytes downloaded"; });
     return Reply::Code(kAnswerAccepted);
   }
-  log_.Violation("data message of " + std::to_string(message.size()) +
-                 " bytes without a download command before it");
+  log_.Violation([&] {
+    return "data message of " + std::to_string(message.size()) + " bytes without a download command before it";
+  });
   return Reply::Code(kAnswerRefused);
 }
 
@@ -113,7 +116,7 @@ Reply ReaderModel::FirmwareChunk(bool last, std::span<const uint8_t> data) {
     return Reply::Code(kAnswerRefused);
   }
   if (!last && data.size() != kMaxPayload) {
-    log_.Violation("firmware chunk of " + std::to_string(data.size()) + " bytes before the last one");
+    log_.Violation([&] { return "firmware chunk of " + std::to_string(data.size()) + " bytes before the last one"; });
   }
   // The last chunk carries the host's closing '/' after the image bytes.
   std::size_t take = data.size();
@@ -138,7 +141,7 @@ Reply ReaderModel::FirmwareChunk(bool last, std::span<const uint8_t> data) {
   }
   state_.firmware = std::move(state_.firmware_incoming);
   state_.firmware_incoming.clear();
-  log_.Note("new firmware image of " + std::to_string(state_.firmware.size()) + " bytes");
+  log_.Note([&] { return "new firmware image of " + std::to_string(state_.firmware.size()) + " bytes"; });
   return Reply::Code(kAnswerAccepted);
 }
 

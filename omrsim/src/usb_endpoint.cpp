@@ -113,7 +113,7 @@ void UsbEndpoint::OnPacket(int64_t now_us) {
     return;
   }
   if (static_cast<std::size_t>(n) > sizeof packet) {
-    log_.Violation("USB packet of " + std::to_string(n) + " bytes");
+    log_.Violation([&] { return "USB packet of " + std::to_string(n) + " bytes"; });
     return;
   }
   switch (packet[0]) {
@@ -125,7 +125,7 @@ void UsbEndpoint::OnPacket(int64_t now_us) {
     case 'W': {
       const std::size_t size = static_cast<std::size_t>(n) - 1;
       if (size == 0 || size > kMaxTransfer) {
-        log_.Violation("USB transfer of " + std::to_string(size) + " bytes (1..64 allowed)");
+        log_.Violation([&] { return "USB transfer of " + std::to_string(size) + " bytes (1..64 allowed)"; });
         if (size == 0) return;
       }
       auto frame = receiver_.Feed(std::span<const uint8_t>(packet + 1, std::min(size, kMaxTransfer)));
@@ -135,7 +135,7 @@ void UsbEndpoint::OnPacket(int64_t now_us) {
       return;
     }
     default:
-      log_.Violation("USB packet of unknown type " + std::to_string(packet[0]));
+      log_.Violation([&] { return "USB packet of unknown type " + std::to_string(packet[0]); });
       return;
   }
 }
