@@ -75,7 +75,7 @@ class FuzzReader : public markdev::Transport {
   uint8_t replyCount_ = 0;  // the reply in data frames under way (0: none)
   uint8_t replyIndex_ = 0;
   int replyFrames_ = 0;  // frames of the reply under way sent in this call
-  int framesAnswered_ = 0;
+  int framesAnswered_ = 0;  // in this input; past the budget the reader is silent
 };
 
 // A connector handing out the fuzz reader as USB and/or serial port 1.
