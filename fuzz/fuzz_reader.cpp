@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "link/frame.h"
 #include "transport/serial/serial_port.h"
 #include "transport/usb/usb_transport.h"
 
@@ -27,8 +28,6 @@ constexpr int64_t kSlow = -1;              // 1 ms before the wait would end
 // own 255: more only repeats what the input has already shown, at the cost of
 // the executions a second.
 constexpr int kFrameBudget = 2048;
-// A count byte cannot announce a longer reply than this.
-constexpr int kLongestReply = 255;
 
 // A frame of the reader: 1B count index kind length payload check, the
 // check byte the XOR of every byte before it. The payload comes from `next`.
@@ -37,9 +36,7 @@ Chunk makeFrame(uint8_t count, uint8_t index, uint8_t kind, size_t length, Next 
   Chunk f;
   for (uint8_t b : {uint8_t{0x1B}, count, index, kind, static_cast<uint8_t>(length)}) f.push(b);
   for (size_t i = 0; i < length; ++i) f.push(next());
-  uint8_t check = 0;
-  for (size_t i = 0; i < f.size; ++i) check ^= f.bytes[i];
-  f.push(check);
+  f.push(markdev::xorCheck(f.bytes.data(), f.size));
   return f;
 }
 
@@ -81,9 +78,9 @@ void FuzzReader::startReply(uint8_t opcode) {
 
 void FuzzReader::continueReply() {
   if (replyCount_ == 0) return answer(code('O'));
-  // A library that goes on asking for one reply beyond what its count can
+  // A library that goes on asking for one reply beyond what a count byte can
   // announce follows a reply that never ends.
-  if (++replyFrames_ > kLongestReply) __builtin_trap();
+  if (++replyFrames_ > static_cast<int>(markdev::kMaxFramesPerMessage)) __builtin_trap();
   switch (endless_) {
     case Endless::No: ++replyIndex_; break;
     case Endless::Stuck: replyIndex_ = std::min<uint8_t>(replyIndex_ + 1, replyCount_ - 1); break;

@@ -61,10 +61,8 @@ std::vector<Bytes> Conversation::OnFrame(const ReceivedFrame& received) {
   if (auto wire = log_.tracing() ? EncodeFrame(received.frame) : std::nullopt) {
     // A damaged frame is shown without its check byte, which was not kept.
     const std::size_t shown = received.check_ok ? wire->size() : wire->size() - 1;
-    log_.Note([&] {
-      return std::string("rx ") + HexBytes(wire->data(), shown, kMaxFrameBytes) +
-             (received.check_ok ? "" : " ?? (check byte wrong)");
-    });
+    log_.Note(std::string("rx ") + HexBytes(wire->data(), shown, kMaxFrameBytes) +
+              (received.check_ok ? "" : " ?? (check byte wrong)"));
   }
   switch (faults_.OnFrameReceived()) {
     case Faults::Inbound::kIgnore:
