@@ -1,7 +1,8 @@
-# The parts of markbench that need no widgets: the update list's rules and
-# the card-format review. The program links them, and so do the fuzz targets,
-# which build them even when the program itself is not built.
-find_package(Qt6 REQUIRED COMPONENTS Core Network)
+# The parts of markbench that need no widgets: the rules of U_Test/rules and
+# the update list's rules. The program links them, and so do the fuzz targets
+# and the tests, which build them even when the program itself is not built.
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Network)
+set(MARKBENCH_RULES ${CMAKE_CURRENT_LIST_DIR}/U_Test/rules)
 
 # The update list and what it offers, the checks on versions and images, and
 # where lists and images come from and go to.
@@ -16,6 +17,32 @@ set_target_properties(markbench_update_rules PROPERTIES AUTOMOC ON)
 target_include_directories(markbench_update_rules PUBLIC ${CMAKE_CURRENT_LIST_DIR}/update)
 target_link_libraries(markbench_update_rules PUBLIC Qt6::Core Qt6::Network)
 
-add_library(markbench_format_review STATIC ${CMAKE_CURRENT_LIST_DIR}/U_Test/CardFormatReview.cpp)
-target_include_directories(markbench_format_review PUBLIC ${CMAKE_CURRENT_LIST_DIR}/U_Test)
+# The review of a card-format text.
+add_library(markbench_format_review STATIC ${MARKBENCH_RULES}/CardFormatReview.cpp)
+target_include_directories(markbench_format_review PUBLIC ${MARKBENCH_RULES})
 target_link_libraries(markbench_format_review PUBLIC Qt6::Core)
+
+# What the reader's replies and the pages' commands mean: reply texts, card
+# runs, the vendor page's fields, firmware messages, curve points,
+# calibration bars, temperatures and the card-format file.
+add_library(markbench_rules STATIC
+  ${MARKBENCH_RULES}/CalibrationBar.cpp
+  ${MARKBENCH_RULES}/CardErrorMessages.cpp
+  ${MARKBENCH_RULES}/CardRunRules.cpp
+  ${MARKBENCH_RULES}/CurvePoints.cpp
+  ${MARKBENCH_RULES}/FirmwareMessages.cpp
+  ${MARKBENCH_RULES}/MemoFormatFile.cpp
+  ${MARKBENCH_RULES}/PlainMessage.cpp
+  ${MARKBENCH_RULES}/ReplyText.cpp
+  ${MARKBENCH_RULES}/Temperature.cpp
+  ${MARKBENCH_RULES}/VendorFields.cpp)
+target_include_directories(markbench_rules PUBLIC ${MARKBENCH_RULES})
+target_link_libraries(markbench_rules PUBLIC markbench_format_review Qt6::Core firmware)
+
+# How the grids colour their cells.
+add_library(markbench_cell_looks STATIC
+  ${MARKBENCH_RULES}/GrayCellLook.cpp
+  ${MARKBENCH_RULES}/GridColours.cpp
+  ${MARKBENCH_RULES}/SampleCellColours.cpp)
+target_include_directories(markbench_cell_looks PUBLIC ${MARKBENCH_RULES})
+target_link_libraries(markbench_cell_looks PUBLIC Qt6::Gui)

@@ -1,6 +1,6 @@
 #include "TfrmHD.h"
 
-#include "../U_Test/GrayGrid.h"
+#include "GrayGrid.h"
 
 #include <QVBoxLayout>
 

@@ -1,6 +1,6 @@
 #include "TfrmQX.h"
 
-#include "../U_Test/CurveChart.h"
+#include "CurveChart.h"
 
 #include <QVBoxLayout>
 

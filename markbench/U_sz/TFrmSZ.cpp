@@ -1,16 +1,15 @@
 #include "TFrmSZ.h"
 
-#include "../U_Test/Page1Acquisition.h"
-#include "../U_Test/ReaderSession.h"
-#include "../U_Test/SampleGrid.h"
+#include "ReaderSession.h"
+#include "SampleGrid.h"
 
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <array>
+#include <utility>
 
-TFrmSZ::TFrmSZ(ReaderSession& session, Page1Acquisition& view, int rowCount)
-    : QDialog(&view, Qt::Window | Qt::FramelessWindowHint), Session(session), View(view)
+TFrmSZ::TFrmSZ(ReaderSession& session, SampleSource takeSample, int rowCount, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), Session(session), TakeSample(std::move(takeSample))
 {
     setModal(true);
     auto* layout = new QVBoxLayout(this);
@@ -43,7 +42,7 @@ void TFrmSZ::Timer1Timer()
         return;
     TickInProgress = true;
     std::array<std::uint8_t, 48> sample{};
-    if (View.TakeSample(true, sample)) {
+    if (TakeSample(sample)) {
         SZGrid->Re_Order_SZ(SZGrid->ShownRows());
         SZGrid->viewport()->repaint();
         Session.ProcessMessages();

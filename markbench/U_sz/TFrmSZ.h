@@ -1,19 +1,26 @@
-// The live samples on the whole screen. It polls with its own timer through
-// the session, sampling the sensor row the acquisition page has chosen; a
-// right click pauses and resumes, a double click closes it.
+// The live samples on the whole screen. It polls with its own timer, taking
+// each sample through the callback its page hands it (the page knows which
+// sensor row is chosen); a right click pauses and resumes, a double click
+// closes it.
 #pragma once
 
 #include <QDialog>
 
+#include <array>
+#include <cstdint>
+#include <functional>
+
 class QTimer;
-class Page1Acquisition;
 class ReaderSession;
 class SampleGrid;
 
 class TFrmSZ : public QDialog {
     Q_OBJECT
 public:
-    TFrmSZ(ReaderSession& session, Page1Acquisition& view, int rowCount);
+    // Takes one sample into its argument; false when the reader failed.
+    using SampleSource = std::function<bool(std::array<std::uint8_t, 48>& sample)>;
+
+    TFrmSZ(ReaderSession& session, SampleSource takeSample, int rowCount, QWidget* parent);
 
     // Shows the window modally, polling at the given interval.
     void Open(int interval);
@@ -31,7 +38,7 @@ private:
     void SZGridMouseDown();
 
     ReaderSession& Session;
-    Page1Acquisition& View;
+    SampleSource TakeSample;
     bool TickInProgress = false;
     bool DeleteAfterTick = false;
 };

@@ -94,7 +94,7 @@ void ServiceRulesTest::writeEndings()
     using Outcome = firmware::WriteResult::Outcome;
     const QString done = QStringLiteral("寫入固件文件完成!");
     QCOMPARE(WriteEndMessage({Outcome::Written, "OK", 3}).Text, done);
-    QCOMPARE(WriteEndMessage({Outcome::Written, "OK", 3}).Icon, QMessageBox::Information);
+    QCOMPARE(WriteEndMessage({Outcome::Written, "OK", 3}).Icon, MessageIcon::Information);
     // No other ending ever reads as done; an answer that does not fit names the reply.
     for (const auto& [outcome, reply] : {std::pair{Outcome::ProgrammingRefused, "00"}, {Outcome::OpenRefused, "00"},
                                          {Outcome::LinkLost, "NO"}, {Outcome::NotAccepted, "GO"}}) {

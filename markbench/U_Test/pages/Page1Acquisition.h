@@ -24,11 +24,6 @@ public:
     // The live acquisition timer, also paused by the full-screen view.
     QTimer* SZTimer = nullptr;
 
-    // One sample of the chosen sensor row: the sample command, then the
-    // read-back (long form "r A 001..." or short "001..."), 48 bytes in
-    // channel order 01 to 46, D, S. False when the command failed.
-    bool TakeSample(bool longReadBack, std::array<std::uint8_t, 48>& sample);
-
     // Start-up: the grid shows its header row.
     void WriteGridHeader();
     // Another page was chosen: a running acquisition stops the way its
@@ -42,6 +37,10 @@ public slots:
     void SZTimerTimer();
 
 private:
+    // One sample of the chosen sensor row: the sample command, then the
+    // read-back (long form "r A 001..." or short "001..."), 48 bytes in
+    // channel order 01 to 46, D, S. False when the command failed.
+    bool TakeSample(bool longReadBack, std::array<std::uint8_t, 48>& sample);
     // The sample command of the chosen sensor row.
     QByteArray SampleCommand() const;
     void CJszButtenClick();

@@ -1,7 +1,7 @@
 #include "FirmwareMessages.h"
 
+#include "PlainMessage.h"
 #include "ReplyText.h"
-#include "TForm1.h"
 
 #include <QDate>
 #include <QLocale>
@@ -21,7 +21,7 @@ QString ShownReply(const std::string& reply)
 
 PageMessage LinkLostMessage()
 {
-    return {QStringLiteral("通迅錯，未聯機， 請檢查數據線與電源線!"), Hint, QMessageBox::Warning};
+    return {QStringLiteral("通迅錯，未聯機， 請檢查數據線與電源線!"), Hint, MessageIcon::Warning};
 }
 
 std::optional<PageMessage> ImageFileMessage(firmware::ImageFileStatus status, const QString& path)
@@ -30,13 +30,13 @@ std::optional<PageMessage> ImageFileMessage(firmware::ImageFileStatus status, co
     case firmware::ImageFileStatus::Ok:
         return std::nullopt;
     case firmware::ImageFileStatus::Empty:
-        return PageMessage{QStringLiteral("固件文件是空的, 未寫入: ") + path, Hint, QMessageBox::Warning};
+        return PageMessage{QStringLiteral("固件文件是空的, 未寫入: ") + path, Hint, MessageIcon::Warning};
     case firmware::ImageFileStatus::TooLarge:
-        return PageMessage{QStringLiteral("固件文件超過 262144 字節, 未寫入: ") + path, Hint, QMessageBox::Warning};
+        return PageMessage{QStringLiteral("固件文件超過 262144 字節, 未寫入: ") + path, Hint, MessageIcon::Warning};
     case firmware::ImageFileStatus::Unreadable:
         break;
     }
-    return PageMessage{QStringLiteral("無法讀取固件文件: ") + path, Hint, QMessageBox::Warning};
+    return PageMessage{QStringLiteral("無法讀取固件文件: ") + path, Hint, MessageIcon::Warning};
 }
 
 PageMessage WriteEndMessage(const firmware::WriteResult& result)
@@ -44,11 +44,11 @@ PageMessage WriteEndMessage(const firmware::WriteResult& result)
     using Outcome = firmware::WriteResult::Outcome;
     switch (result.Result) {
     case Outcome::Written:
-        return {QStringLiteral("寫入固件文件完成!"), Hint, QMessageBox::Information};
+        return {QStringLiteral("寫入固件文件完成!"), Hint, MessageIcon::Information};
     case Outcome::ProgrammingRefused:
-        return {QStringLiteral("進入編程模式失敗!"), PlainMessageCaption(), QMessageBox::NoIcon};
+        return {QStringLiteral("進入編程模式失敗!"), PlainMessageCaption(), MessageIcon::None};
     case Outcome::OpenRefused:
-        return {QStringLiteral("開啟編程模式錯, 請檢查數據線與電源線!"), Hint, QMessageBox::Warning};
+        return {QStringLiteral("開啟編程模式錯, 請檢查數據線與電源線!"), Hint, MessageIcon::Warning};
     case Outcome::LinkLost:
         return LinkLostMessage();
     case Outcome::NotAccepted:
@@ -56,7 +56,7 @@ PageMessage WriteEndMessage(const firmware::WriteResult& result)
     }
     return {QStringLiteral("OMR未接受固件文件, 寫入固件文件失敗! (回覆: ") + ShownReply(result.Reply)
                 + QStringLiteral(")"),
-            Hint, QMessageBox::Warning};
+            Hint, MessageIcon::Warning};
 }
 
 std::optional<PageMessage> BackupFailureMessage(firmware::BlockVerdict verdict)
@@ -68,12 +68,12 @@ std::optional<PageMessage> BackupFailureMessage(firmware::BlockVerdict verdict)
 
 PageMessage BackupDoneMessage()
 {
-    return {QStringLiteral("備份固件文件完成!"), Hint, QMessageBox::Information};
+    return {QStringLiteral("備份固件文件完成!"), Hint, MessageIcon::Information};
 }
 
 PageMessage BackupFileMessage(const QString& path, const QString& error)
 {
-    return {QStringLiteral("無法寫入備份文件: ") + path + QStringLiteral("\n") + error, Hint, QMessageBox::Warning};
+    return {QStringLiteral("無法寫入備份文件: ") + path + QStringLiteral("\n") + error, Hint, MessageIcon::Warning};
 }
 
 QString ProposedBackupName(const QString& version, const QDate& today)

@@ -2,10 +2,10 @@
 // and the way into the full-screen view.
 #include "Page1Acquisition.h"
 
-#include "../U_sz/TFrmSZ.h"
 #include "ReaderSession.h"
 #include "ReplyText.h"
 #include "SampleGrid.h"
+#include "TFrmSZ.h"
 
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -225,7 +225,9 @@ void Page1Acquisition::SZGridDblClick()
         return;
     SZTimer->stop();
     const int screenHeight = screen() ? screen()->geometry().height() : 600;
-    auto* fullScreen = new TFrmSZ(Session, *this, FullScreenRowCount(screenHeight));
+    // The full-screen view samples the chosen row with the long read-back.
+    auto takeSample = [this](std::array<std::uint8_t, 48>& sample) { return TakeSample(true, sample); };
+    auto* fullScreen = new TFrmSZ(Session, takeSample, FullScreenRowCount(screenHeight), this);
     fullScreen->setObjectName(QStringLiteral("FrmSZ"));
     connect(fullScreen, &QDialog::finished, this, [this, fullScreen] {
         fullScreen->DeleteWhenIdle();

@@ -6,6 +6,7 @@
 
 #include "CardErrorMessages.h"
 #include "DeviceLink.h"
+#include "PlainMessage.h"
 
 #include <QByteArray>
 #include <QList>
@@ -25,9 +26,6 @@ struct ShellHooks {
     // Every text handed to OmrS, in order.
     std::function<void(const QByteArray& command)> CommandSent;
 };
-
-// Caption of the plain message boxes (error texts and reply texts).
-QString PlainMessageCaption();
 
 class ReaderSession {
 public:

@@ -2,8 +2,10 @@
 // red. Header cells and the D and S columns keep the grid's own painting.
 #pragma once
 
+#include "GridColours.h"
+
 #include <QColor>
-#include <QStyledItemDelegate>
+#include <QString>
 
 #include <optional>
 
@@ -15,14 +17,3 @@ struct CellColours {
 // The colours of the cell at (row, column) with the given text, or nothing
 // when the cell keeps the grid's own painting.
 std::optional<CellColours> SampleCellColours(int row, int column, const QString& text);
-
-// Background of the fixed cells (header row, D and S columns) and colour of
-// the grid's lines.
-QColor FixedCellColour();
-QColor GridLineColour();
-
-class SampleCellDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-};

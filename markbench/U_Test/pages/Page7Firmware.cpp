@@ -6,6 +6,7 @@
 #include "Page7Firmware.h"
 
 #include "FirmwareMessages.h"
+#include "MessageBoxIcon.h"
 #include "OnlineUpdate.h"
 #include "ReaderSession.h"
 
@@ -97,7 +98,7 @@ private:
 
 void Show(ReaderSession& session, const PageMessage& message)
 {
-    session.ShowMessage(message.Text, message.Caption, message.Icon);
+    session.ShowMessage(message.Text, message.Caption, MessageBoxIcon(message.Icon));
 }
 
 // Clears a flag when the object goes, however the transfer ended.

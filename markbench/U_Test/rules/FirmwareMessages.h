@@ -1,10 +1,10 @@
 // What the page "固件升級" tells the operator at the end of a transfer.
 #pragma once
 
+#include "PlainMessage.h"
 #include "transfer.h"
 
 #include <QDate>
-#include <QMessageBox>
 #include <QString>
 
 #include <optional>
@@ -12,7 +12,7 @@
 struct PageMessage {
     QString Text;
     QString Caption;
-    QMessageBox::Icon Icon = QMessageBox::NoIcon;
+    MessageIcon Icon = MessageIcon::None;
 };
 
 // "通迅錯，未聯機， 請檢查數據線與電源線!": the link failed during a transfer.

@@ -1,7 +1,8 @@
 #include "SampleGrid.h"
 
+#include "GridColours.h"
 #include "ReplyText.h"
-#include "SampleCellColours.h"
+#include "SampleCellDelegate.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>

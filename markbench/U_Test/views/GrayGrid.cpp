@@ -1,6 +1,6 @@
 #include "GrayGrid.h"
 
-#include "SampleCellColours.h"
+#include "GridColours.h"
 
 #include <QEvent>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #include "GrayCellLook.h"
 
-#include "SampleCellColours.h"
+#include "GridColours.h"
 
 namespace {
 

@@ -22,11 +22,6 @@ void CopyCommand(std::array<char, 1024>& buffer, const QByteArray& command)
 }
 }
 
-QString PlainMessageCaption()
-{
-    return QStringLiteral("markbench");
-}
-
 QByteArray ReaderSession::SendCommand(const QByteArray& command)
 {
     return Exchange(command, ReplyBuffer);

@@ -1,0 +1,6 @@
+#include "PlainMessage.h"
+
+QString PlainMessageCaption()
+{
+    return QStringLiteral("markbench");
+}
