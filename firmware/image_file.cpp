@@ -14,27 +14,45 @@
 
 namespace firmware {
 
-ImageFile ReadImageFile(const std::string& path)
+FileContents ReadFileBounded(const std::string& path, std::size_t maxBytes)
 {
-    ImageFile result;
+    FileContents result;
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            result.Status = FileReadStatus::Missing;
+        return result;
+    }
+    if (!S_ISREG(info.st_mode))
         return result;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return result;
-    Bytes image(kMaxImageBytes + 1);
-    in.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    Bytes data(maxBytes + 1);
+    in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
     if (in.bad())
         return result;
-    image.resize(static_cast<std::size_t>(in.gcount()));
-    if (image.empty()) {
-        result.Status = ImageFileStatus::Empty;
-    } else if (image.size() > kMaxImageBytes) {
-        result.Status = ImageFileStatus::TooLarge;
+    data.resize(static_cast<std::size_t>(in.gcount()));
+    if (data.size() > maxBytes) {
+        result.Status = FileReadStatus::TooLarge;
     } else {
+        result.Status = FileReadStatus::Ok;
+        result.Data = std::move(data);
+    }
+    return result;
+}
+
+ImageFile ReadImageFile(const std::string& path)
+{
+    ImageFile result;
+    FileContents file = ReadFileBounded(path, kMaxImageBytes);
+    if (file.Status == FileReadStatus::TooLarge) {
+        result.Status = ImageFileStatus::TooLarge;
+    } else if (file.Status == FileReadStatus::Ok && file.Data.empty()) {
+        result.Status = ImageFileStatus::Empty;
+    } else if (file.Status == FileReadStatus::Ok) {
         result.Status = ImageFileStatus::Ok;
-        result.Image = std::move(image);
+        result.Image = std::move(file.Data);
     }
     return result;
 }

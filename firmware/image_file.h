@@ -25,6 +25,18 @@ struct ImageFile {
 // file is refused, never cut.
 ImageFile ReadImageFile(const std::string& path);
 
+enum class FileReadStatus { Ok, Missing, Unreadable, TooLarge };
+
+struct FileContents {
+    FileReadStatus Status = FileReadStatus::Unreadable;
+    Bytes Data;  // the whole file when Status is Ok, else empty
+};
+
+// Reads a regular file of at most maxBytes. Missing: nothing is at path (or
+// a folder on the way is missing); Unreadable: something is there that
+// cannot be read as a file.
+FileContents ReadFileBounded(const std::string& path, std::size_t maxBytes);
+
 // Writes bytes to path completely or not at all: into a temporary file beside
 // it, flushed to disk, then renamed over path. On failure path is untouched
 // and error says why.
