@@ -5,6 +5,7 @@
 
 #include "e2e_paths.h"
 #include "firmware_transfer.h"
+#include "minisign_tool.h"
 #include "test_images.h"
 #include "virtual_reader.h"
 
@@ -17,11 +18,14 @@ struct ToolRun {
   std::string err;
 };
 
-ToolRun omrcmd(const VirtualReader& reader, Route route, const std::vector<std::string>& args) {
+ToolRun omrcmd(const VirtualReader& reader, Route route, const std::vector<std::string>& args,
+             const Environment& extra = {}) {
   ChildProcess child;
   ToolRun run;
   const std::string out = reader.file("omrcmd.out"), err = reader.file("omrcmd.err");
-  if (!child.start(OMRCMD_PATH, args, reader.environment(route), out, err)) return run;
+  Environment env = reader.environment(route);
+  env.insert(extra.begin(), extra.end());
+  if (!child.start(OMRCMD_PATH, args, env, out, err)) return run;
   run.status = child.wait(std::chrono::seconds(60));
   run.out = readFile(out);
   run.err = readFile(err);
@@ -124,6 +128,65 @@ TEST(OmrcmdFirmware, AnImageTheReaderDidNotTakeIsNoSuccess) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(readerImage(reader), before);
   }
+}
+
+TEST(OmrcmdFirmware, WriteTakesOnlyImagesSignedWithTheTrustedKey) {
+  if (!minisign_tool::Available()) GTEST_SKIP() << "minisign is not installed";
+  TempDir dir;
+  minisign_tool::KeyPair trusted, other;
+  ASSERT_TRUE(minisign_tool::MakeKeyPair(dir.path(), "trusted", trusted));
+  ASSERT_TRUE(minisign_tool::MakeKeyPair(dir.path(), "other", other));
+  const Bytes image = testImage(300, 5);
+  auto signedImage = [&](const std::string& name, const minisign_tool::KeyPair& key) {
+    writeFile(dir.file(name), image);
+    EXPECT_TRUE(minisign_tool::Sign(key, dir.file(name)));
+    return dir.file(name);
+  };
+  const std::string good = signedImage("good.bin", trusted);
+  const std::string unsigned_ = dir.file("unsigned.bin");
+  writeFile(unsigned_, image);
+  const std::string byOther = signedImage("other.bin", other);
+  const std::string altered = signedImage("altered.bin", trusted);
+  writeFile(altered, testImage(300, 6));
+  const std::string padded = signedImage("padded.bin", trusted);
+  const std::string paddedSignature = readFile(padded + ".minisig") + "garbage\n";
+  writeFile(padded + ".minisig", Bytes(paddedSignature.begin(), paddedSignature.end()));
+  std::string otherId = trusted.KeyLine;
+  otherId[6] = otherId[6] == 'A' ? 'B' : 'A';  // digits 3 to 12 hold only the key id
+
+  struct Case {
+    std::string key;
+    std::string file;
+    std::string message;
+  };
+  const std::string otherKey = ": signed by another key: signed with key ";
+  const Case cases[] = {
+      {trusted.KeyLine, unsigned_, unsigned_ + ": no signature file (" + unsigned_ + ".minisig does not exist)"},
+      {trusted.KeyLine, byOther, byOther + otherKey},
+      {trusted.KeyLine, altered, altered + ": bad signature: the signature does not match the file"},
+      {trusted.KeyLine, padded, padded + ": malformed signature file: text follows line 4"},
+      {otherId, good, good + otherKey},
+      {"RW" + std::string(54, '!'), good, "update key MARKBENCH_UPDATE_PUBKEY: the key is not base64 of 42 bytes"},
+  };
+  VirtualReader reader(buildPaths(), {});
+  ASSERT_TRUE(reader.ready()) << reader.stderrText();
+  const Bytes before = readerImage(reader);
+  const int framesBefore = reader.logCount("rx ");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + " with key " + c.key);
+    const ToolRun run = omrcmd(reader, Route::Usb, {"--write", c.file}, {{"MARKBENCH_UPDATE_PUBKEY", c.key}});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.starts_with("omrcmd: " + c.message)) << run.err;
+    EXPECT_TRUE(run.err.ends_with("; nothing sent\n")) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(reader.logCount("rx "), framesBefore);
+  EXPECT_EQ(readerImage(reader), before);
+
+  const ToolRun run = omrcmd(reader, Route::Usb, {"--write", good}, {{"MARKBENCH_UPDATE_PUBKEY", trusted.KeyLine}});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "write: 300 bytes written\n");
+  EXPECT_EQ(readerImage(reader), image);
 }
 
 TEST(OmrcmdFirmware, SerialReaderHasNoBackup) {

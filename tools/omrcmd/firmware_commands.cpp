@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "hex_dump.h"
 #include "markdev.h"
 #include "transfer.h"
+#include "trusted_key.h"
 
 namespace omrcmd {
 namespace {
@@ -129,10 +131,28 @@ long firstDifference(const firmware::Bytes& a, const firmware::Bytes& b) {
   return a.size() == b.size() ? -1 : static_cast<long>(common);
 }
 
+// With a trusted key configured, the image must carry its signature beside
+// it; the reason when it may not be written.
+std::optional<std::string> signatureProblem(const firmware::Bytes& image, const std::string& path) {
+  const firmware::TrustedKey key = firmware::TrustedKeyFromEnvironment();
+  switch (key.Status) {
+    case firmware::TrustedKey::State::None:
+      return std::nullopt;
+    case firmware::TrustedKey::State::Broken:
+      return "update key " + key.Problem;
+    case firmware::TrustedKey::State::Trusted:
+      break;
+  }
+  const firmware::SignatureCheck check = firmware::CheckFileBeside(key.Key, image, path);
+  if (check.Verdict == firmware::SignatureVerdict::Valid) return std::nullopt;
+  return path + ": " + firmware::DescribeSignatureCheck(check);
+}
+
 int write(const std::string& path, bool verify) {
   const firmware::ImageFile file = firmware::ReadImageFile(path);
   if (file.Status != firmware::ImageFileStatus::Ok)
     return fail(imageFileProblem(file.Status, path) + "; nothing sent");
+  if (const auto problem = signatureProblem(file.Image, path)) return fail(*problem + "; nothing sent");
   MarkdevPort port("write");
   std::string reply;
   if (!readerOnline(port, reply)) return fail("no reader online (" + printable(reply) + ")");
