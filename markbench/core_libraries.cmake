@@ -4,8 +4,8 @@
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Network)
 set(MARKBENCH_RULES ${CMAKE_CURRENT_LIST_DIR}/U_Test/rules)
 
-# The update list and what it offers, the checks on versions and images, and
-# where lists and images come from and go to.
+# The update list and what it offers, the checks on versions, images and
+# signatures, and where lists, images and signatures come from and go to.
 add_library(markbench_update_rules STATIC
   ${CMAKE_CURRENT_LIST_DIR}/update/HttpFetch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/update/IniFile.cpp
@@ -15,7 +15,7 @@ add_library(markbench_update_rules STATIC
   ${CMAKE_CURRENT_LIST_DIR}/update/VersionNumber.cpp)
 set_target_properties(markbench_update_rules PROPERTIES AUTOMOC ON)
 target_include_directories(markbench_update_rules PUBLIC ${CMAKE_CURRENT_LIST_DIR}/update)
-target_link_libraries(markbench_update_rules PUBLIC Qt6::Core Qt6::Network)
+target_link_libraries(markbench_update_rules PUBLIC Qt6::Core Qt6::Network firmware)
 
 # The review of a card-format text.
 add_library(markbench_format_review STATIC ${MARKBENCH_RULES}/CardFormatReview.cpp)
@@ -34,6 +34,7 @@ add_library(markbench_rules STATIC
   ${MARKBENCH_RULES}/MemoFormatFile.cpp
   ${MARKBENCH_RULES}/PlainMessage.cpp
   ${MARKBENCH_RULES}/ReplyText.cpp
+  ${MARKBENCH_RULES}/SignatureMessages.cpp
   ${MARKBENCH_RULES}/Temperature.cpp
   ${MARKBENCH_RULES}/VendorFields.cpp)
 target_include_directories(markbench_rules PUBLIC ${MARKBENCH_RULES})

@@ -3,6 +3,7 @@
 // function runs in a process of its own (see CMakeLists.txt).
 #include "Page7Firmware.h"
 #include "TestEnvironment.h"
+#include "TestSigner.h"
 #include "transfer_rules.h"
 
 #include <QApplication>
@@ -65,6 +66,8 @@ private slots:
     void backupFailures_data();
     void backupFailures();
     void backupProgressStopsAt100();
+    void signedLocalFile_data();
+    void signedLocalFile();
 
 private:
     // Starts the reader (USB unless told) and the window; the page's file
@@ -330,6 +333,61 @@ void FirmwareTest::backupProgressStopsAt100()
     Backup(saved);
     QCOMPARE(ReadFile(saved), image);
     QCOMPARE(Bench->Find<QProgressBar>("RzProgressBar1")->value(), 100);
+}
+
+void FirmwareTest::signedLocalFile_data()
+{
+    QTest::addColumn<QString>("message");  // %1: the file; empty: written
+    const QString failed = QStringLiteral("固件文件簽名檢查失敗(%1), 未寫入: %2");
+    QTest::newRow("signed") << "";
+    QTest::newRow("legacy signature") << "";
+    QTest::newRow("unsigned") << failed.arg("缺少簽名文件", "%1");
+    QTest::newRow("another key") << failed.arg("簽名密鑰不符", "%1");
+    QTest::newRow("altered after signing") << failed.arg("簽名與文件內容不符", "%1");
+    QTest::newRow("signature cut short") << failed.arg("簽名文件格式錯誤", "%1");
+    QTest::newRow("signature padded") << failed.arg("簽名文件格式錯誤", "%1");
+    QTest::newRow("key with a wrong id") << failed.arg("簽名密鑰不符", "%1");
+    QTest::newRow("key unreadable") << "更新密鑰無法讀取或解析，拒絕所有固件更新! "
+                                       "(MARKBENCH_UPDATE_PUBKEY: the key is not base64 of 42 bytes)";
+}
+
+void FirmwareTest::signedLocalFile()
+{
+    QFETCH(QString, message);
+    const QString row = QString::fromLatin1(QTest::currentDataTag());
+    TestSigner signer;
+    if (!signer.Start())
+        QSKIP("minisign is not installed");
+    const QString path = Folder.filePath(QStringLiteral("new.bin"));
+    const QString signature = path + QStringLiteral(".minisig");
+    const QByteArray image = TestImage(600, 5);
+    QVERIFY(WriteFile(path, image));
+    if (row != "unsigned")
+        QVERIFY(signer.SignFile(path, row == "another key" ? TestSigner::Key::Other : TestSigner::Key::Trusted,
+                                row == "legacy signature"));
+    if (row == "altered after signing")
+        QVERIFY(WriteFile(path, TestImage(600, 6)));
+    if (row == "signature cut short")
+        QVERIFY(WriteFile(signature, CutShort(ReadFile(signature))));
+    if (row == "signature padded")
+        QVERIFY(WriteFile(signature, Padded(ReadFile(signature))));
+    QByteArray key = signer.KeyLine();
+    if (row == "key with a wrong id")
+        key = signer.KeyLineWithOtherId();
+    if (row == "key unreadable")
+        key = "RWnot a key";
+    qputenv("MARKBENCH_UPDATE_PUBKEY", key);
+    QVERIFY(Start({}));
+
+    Update(path);
+    if (message.isEmpty()) {
+        QCOMPARE(Bench->MessageTexts(), Done.toUtf8());
+        QCOMPARE(ProgrammingCommands().size(), 2 + 600 / 58 + 1);
+        return;
+    }
+    QCOMPARE(Bench->Messages.size(), 1);
+    QCOMPARE(Bench->Messages[0].Text, message.arg(path));
+    QVERIFY2(Bench->TakeCommands().isEmpty(), "nothing may reach the reader");
 }
 
 QTEST_MAIN(FirmwareTest)

@@ -3,8 +3,10 @@
 // a USB reader, and the update button with "使用Internet查找最新固件".
 // Each function runs in a process of its own (see CMakeLists.txt).
 #include "LoopbackHttpServer.h"
+#include "Down.h"
 #include "Page7Firmware.h"
 #include "TestEnvironment.h"
+#include "TestSigner.h"
 #include "UpdateLocations.h"
 
 #include <QCheckBox>
@@ -55,6 +57,14 @@ ServedAnswer NotFound()
 
 const QByteArray ListPath = "/omr/update.ini";
 const QByteArray ImagePath = "/omr/1.08.05.bin";
+const QByteArray ListSignaturePath = "/omr/update.ini.minisig";
+const QByteArray ImageSignaturePath = "/omr/1.08.05.bin.minisig";
+const QString Written = QStringLiteral("寫入固件文件完成!");
+
+ServedAnswer ServeOrNot(const QByteArray& body)
+{
+    return body.isEmpty() ? NotFound() : Serve(body);
+}
 
 } // namespace
 
@@ -69,6 +79,12 @@ private slots:
     void checkBoxDisablesFileChoice();
     void updateButtonRefusals_data();
     void updateButtonRefusals();
+    void signedUpdateAtStartup_data();
+    void signedUpdateAtStartup();
+    void signedUpdateButton_data();
+    void signedUpdateButton();
+    void unusableKeyRefusesEverything();
+    void automaticUpdateOff();
 
 private:
     // Starts the reader with the given firmware version and the window, and
@@ -227,6 +243,187 @@ void OnlineUpdateTest::updateButtonRefusals()
     QCOMPARE(Server.Requests().mid(1), asked);
     // Nothing reached the reader: not even the online check.
     QCOMPARE(Bench->TakeCommands(), QList<QByteArray>{});
+}
+
+// What the server offers in the signed cases: the list, the image and their
+// signatures, each possibly spoilt.
+struct SignedOffer {
+    QByteArray List;
+    QByteArray ListSignature;  // empty: not served
+    QByteArray Image;
+    QByteArray ImageSignature;  // empty: not served
+};
+Q_DECLARE_METATYPE(SignedOffer)
+
+namespace {
+// The offer for a tag: "signed", "list unsigned", "list altered", "image
+// unsigned", "image altered", "image signed by another key".
+bool MakeOffer(TestSigner& signer, const QString& tag, SignedOffer& offer)
+{
+    offer.Image = TestImage(3000);
+    offer.List = ListOffering("1.08.05", Sha256Of(offer.Image));
+    offer.ListSignature = signer.Sign(offer.List);
+    offer.ImageSignature = signer.Sign(offer.Image, tag == QStringLiteral("image signed by another key")
+                                                        ? TestSigner::Key::Other
+                                                        : TestSigner::Key::Trusted);
+    if (offer.ListSignature.isEmpty() || offer.ImageSignature.isEmpty())
+        return false;
+    if (tag == QStringLiteral("list unsigned"))
+        offer.ListSignature.clear();
+    if (tag == QStringLiteral("image unsigned"))
+        offer.ImageSignature.clear();
+    if (tag == QStringLiteral("list altered"))
+        offer.List.replace("1.08.05", "1.08.07");
+    if (tag == QStringLiteral("image altered")) {
+        // The list's checksum is made to fit: only the signature can tell.
+        offer.Image[100] = static_cast<char>(offer.Image[100] ^ 0x10);
+        offer.List = ListOffering("1.08.05", Sha256Of(offer.Image));
+        offer.ListSignature = signer.Sign(offer.List);
+    }
+    return true;
+}
+
+void ServeOffer(LoopbackHttpServer& server, const SignedOffer& offer)
+{
+    server.Answer(ListPath, Serve(offer.List));
+    server.Answer(ListSignaturePath, ServeOrNot(offer.ListSignature));
+    server.Answer(ImagePath, Serve(offer.Image));
+    server.Answer(ImageSignaturePath, ServeOrNot(offer.ImageSignature));
+}
+}
+
+void OnlineUpdateTest::signedUpdateAtStartup_data()
+{
+    QTest::addColumn<QString>("message");  // empty: none
+    QTest::addColumn<QList<QByteArray>>("requests");
+    const QList<QByteArray> all{ListPath, ListSignaturePath, ListPath, ListSignaturePath, ImagePath,
+                                ImageSignaturePath};
+    QTest::newRow("signed") << Written << all;
+    // A list that fails its signature at start-up is a failed check: quiet.
+    QTest::newRow("list unsigned") << "" << QList<QByteArray>{ListPath, ListSignaturePath};
+    QTest::newRow("image altered") << "下載的固件文件簽名檢查失敗(簽名與文件內容不符)，未寫入OMR!" << all;
+}
+
+void OnlineUpdateTest::signedUpdateAtStartup()
+{
+    QFETCH(QString, message);
+    QFETCH(QList<QByteArray>, requests);
+    TestSigner signer;
+    SignedOffer offer;
+    if (!signer.Start())
+        QSKIP("minisign is not installed");
+    QVERIFY(MakeOffer(signer, QString::fromLatin1(QTest::currentDataTag()), offer));
+    ServeOffer(Server, offer);
+    qputenv("MARKBENCH_UPDATE_PUBKEY", signer.KeyLine());
+    QVERIFY(Start(Omrsim::Link::Usb, QStringLiteral("1.08.02")));
+
+    QCOMPARE(Bench->MessageTexts(), message.toUtf8());
+    QCOMPARE(Server.Requests(), requests);
+    const QString cached = ImageFilePath(DownloadFolder(), QStringLiteral("1.08.05"));
+    if (message == Written) {
+        QCOMPARE(Backup(), offer.Image);
+        QCOMPARE(ReadFile(cached), offer.Image);
+    } else {
+        QVERIFY(!Bench->Commands.contains("PRO/"));
+        QVERIFY(!QFile::exists(cached));
+    }
+}
+
+void OnlineUpdateTest::signedUpdateButton_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::newRow("signed") << Written;
+    QTest::newRow("list altered") << "更新列表簽名檢查失敗(簽名與文件內容不符)，未下載固件!";
+    QTest::newRow("image unsigned") << "下載的固件文件簽名檢查失敗(缺少簽名文件)，未寫入OMR!";
+    QTest::newRow("image signed by another key") << "下載的固件文件簽名檢查失敗(簽名密鑰不符)，未寫入OMR!";
+    QTest::newRow("key with a wrong id") << "更新列表簽名檢查失敗(簽名密鑰不符)，未下載固件!";
+}
+
+void OnlineUpdateTest::signedUpdateButton()
+{
+    QFETCH(QString, message);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    TestSigner signer;
+    SignedOffer offer;
+    if (!signer.Start())
+        QSKIP("minisign is not installed");
+    QVERIFY(MakeOffer(signer, tag, offer));
+    qputenv("MARKBENCH_UPDATE_PUBKEY",
+            tag == QStringLiteral("key with a wrong id") ? signer.KeyLineWithOtherId() : signer.KeyLine());
+    // No list at start-up, so no automatic update; then the operator's turn.
+    Server.Answer(ListPath, NotFound());
+    QVERIFY(Start(Omrsim::Link::Usb, QStringLiteral("1.08.02")));
+    ServeOffer(Server, offer);
+    Bench->Messages.clear();
+    Bench->TakeCommands();
+
+    Bench->Find<QCheckBox>("RzCheckBox4")->click();
+    Bench->Find<QPushButton>("RzButton12")->click();
+
+    QCOMPARE(Bench->MessageTexts(), message.toUtf8());
+    if (message == Written) {
+        QCOMPARE(Backup(), offer.Image);
+        return;
+    }
+    QCOMPARE(Bench->TakeCommands(), QList<QByteArray>{});
+    QVERIFY(!QFile::exists(ImageFilePath(DownloadFolder(), QStringLiteral("1.08.05"))));
+}
+
+void OnlineUpdateTest::unusableKeyRefusesEverything()
+{
+    const QByteArray image = TestImage(1000);
+    Server.Answer(ListPath, Serve(ListOffering("1.08.05", Sha256Of(image))));
+    Server.Answer(ImagePath, Serve(image));
+    const QString local = Folder.filePath(QStringLiteral("local.bin"));
+    QFile file(local);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(image) == image.size());
+    file.close();
+    qputenv("MARKBENCH_UPDATE_PUBKEY", "");
+    Reader = std::make_unique<Omrsim>();
+    QVERIFY(Reader->Start(Omrsim::Link::Usb, {QStringLiteral("--firmware-version"), QStringLiteral("1.08.02")}));
+    Bench = std::make_unique<RecordingWorkbench>();
+    QVERIFY(Bench->Start());
+
+    // Said once at start-up, and no check started.
+    const QString refusal = QStringLiteral("更新密鑰無法讀取或解析，拒絕所有固件更新! "
+                                           "(MARKBENCH_UPDATE_PUBKEY: the key is not base64 of 42 bytes)");
+    QCOMPARE(Bench->MessageTexts(), refusal.toUtf8());
+    QCOMPARE(Bench->Messages[0].Icon, QMessageBox::Critical);
+    QVERIFY(Bench->Form->findChildren<Down*>().isEmpty());
+    Bench->Messages.clear();
+    Bench->TakeCommands();
+
+    // A local file, then the server's image: each refused, nothing sent.
+    Bench->Page<Page7Firmware>()->ChooseImageFile = [&] { return local; };
+    Bench->Find<QPushButton>("RzBitBtn2")->click();
+    Bench->Find<QPushButton>("RzButton12")->click();
+    Bench->Find<QCheckBox>("RzCheckBox4")->click();
+    Bench->Find<QPushButton>("RzButton12")->click();
+    QCOMPARE(Bench->MessageTexts(), (refusal + QChar('\n') + refusal).toUtf8());
+    QCOMPARE(Bench->TakeCommands(), QList<QByteArray>{});
+    QCOMPARE(Server.Requests(), QList<QByteArray>{});
+}
+
+void OnlineUpdateTest::automaticUpdateOff()
+{
+    const QByteArray image = TestImage(2000);
+    Server.Answer(ListPath, Serve(ListOffering("1.08.05", Sha256Of(image))));
+    Server.Answer(ImagePath, Serve(image));
+    qputenv("MARKBENCH_AUTO_UPDATE", "0");
+    Reader = std::make_unique<Omrsim>();
+    QVERIFY(Reader->Start(Omrsim::Link::Usb, {QStringLiteral("--firmware-version"), QStringLiteral("1.08.02")}));
+    Bench = std::make_unique<RecordingWorkbench>();
+    QVERIFY(Bench->Start());
+    QVERIFY(Bench->Form->findChildren<Down*>().isEmpty());
+    QTest::qWait(200);
+    QCOMPARE(Server.Requests(), QList<QByteArray>{});
+    QVERIFY(Bench->Messages.isEmpty());
+
+    // The operator's update still runs.
+    Bench->Find<QCheckBox>("RzCheckBox4")->click();
+    Bench->Find<QPushButton>("RzButton12")->click();
+    QCOMPARE(Bench->MessageTexts(), Written.toUtf8());
+    QCOMPARE(Backup(), image);
 }
 
 QTEST_MAIN(OnlineUpdateTest)

@@ -9,6 +9,7 @@
 #include "LoopbackHttpServer.h"
 #include "OnlineUpdate.h"
 #include "Reachability.h"
+#include "TestSigner.h"
 #include "UpdateChecks.h"
 #include "UpdateLocations.h"
 #include "UpdateOffer.h"
@@ -109,9 +110,17 @@ private slots:
     void backgroundCheckFailures();
     void processUPfile_data();
     void processUPfile();
+    void signedProcessUPfile_data();
+    void signedProcessUPfile();
+    void signedBackgroundCheck();
+    void unusableKeyAndAutoUpdateOff();
 
 private:
+    // The trusted key pair and another, made once per process.
+    TestSigner* Signer();
+    UpdateSettings SignedSettings() const;
     std::unique_ptr<LoopbackHttpServer> Server;
+    std::unique_ptr<TestSigner> Signing;
 };
 
 void UpdateTest::init()
@@ -623,6 +632,183 @@ void UpdateTest::processUPfile()
     // Whatever the server sent, nothing was written outside the cache folder.
     for (const QString& file : FilesBelowHome() - filesBefore)
         QVERIFY2(file.startsWith(folder + QChar('/')), qPrintable(file));
+}
+
+TestSigner* UpdateTest::Signer()
+{
+    if (!Signing) {
+        Signing = std::make_unique<TestSigner>();
+        if (!Signing->Start())
+            return nullptr;
+    }
+    return Signing.get();
+}
+
+UpdateSettings UpdateTest::SignedSettings() const
+{
+    UpdateSettings settings;
+    settings.Base = Server->Base();
+    settings.Key = firmware::LoadTrustedKey(Signing->KeyLine().constData(), std::string());
+    return settings;
+}
+
+void UpdateTest::signedProcessUPfile_data()
+{
+    if (!Signer())
+        QSKIP("minisign is not installed");
+    const QByteArray list = ListNaming("1.08.05");
+    const QByteArray image = TestImage(1000);
+    const QByteArray listSignature = Signer()->Sign(list);
+    const QByteArray imageSignature = Signer()->Sign(image);
+    QVERIFY(!listSignature.isEmpty() && !imageSignature.isEmpty());
+    QByteArray altered = image;
+    altered[500] = static_cast<char>(altered[500] ^ 0x40);
+    using Key = TestSigner::Key;
+
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QByteArray>("listSignature");  // empty: not served
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<QByteArray>("imageSignature");  // empty: not served
+    QTest::addColumn<QString>("message");            // empty: none
+    QTest::addColumn<QStringList>("cached");         // the files in the cache folder afterwards
+    const QStringList all{"1.08.05.bin", "1.08.05.bin.minisig", "update.ini"};
+    const QStringList listOnly{"update.ini"};
+    const QString listFailure = QStringLiteral("更新列表簽名檢查失敗(%1)，未下載固件!");
+    const QString imageFailure = QStringLiteral("下載的固件文件簽名檢查失敗(%1)，未寫入OMR!");
+
+    QTest::newRow("signed") << list << listSignature << image << imageSignature << "" << all;
+    QTest::newRow("legacy signatures") << list << Signer()->Sign(list, Key::Trusted, true) << image
+                                       << Signer()->Sign(image, Key::Trusted, true) << "" << all;
+    QTest::newRow("list unsigned") << list << QByteArray() << image << imageSignature
+                                   << listFailure.arg("缺少簽名文件") << QStringList();
+    QTest::newRow("list altered") << ListNaming("1.08.06") << listSignature << image << imageSignature
+                                  << listFailure.arg("簽名與文件內容不符") << QStringList();
+    QTest::newRow("list signed by another key") << list << Signer()->Sign(list, Key::Other) << image
+                                                << imageSignature << listFailure.arg("簽名密鑰不符")
+                                                << QStringList();
+    QTest::newRow("image unsigned") << list << listSignature << image << QByteArray()
+                                    << imageFailure.arg("缺少簽名文件") << listOnly;
+    QTest::newRow("image altered") << list << listSignature << altered << imageSignature
+                                   << imageFailure.arg("簽名與文件內容不符") << listOnly;
+    QTest::newRow("image signed by another key") << list << listSignature << image
+                                                 << Signer()->Sign(image, Key::Other)
+                                                 << imageFailure.arg("簽名密鑰不符") << listOnly;
+    QTest::newRow("image signature cut short") << list << listSignature << image << CutShort(imageSignature)
+                                               << imageFailure.arg("簽名文件格式錯誤") << listOnly;
+    QTest::newRow("image signature padded") << list << listSignature << image << Padded(imageSignature)
+                                            << imageFailure.arg("簽名文件格式錯誤") << listOnly;
+    QTest::newRow("image signature oversized")
+        << list << listSignature << image << imageSignature + QByteArray(20000, '=')
+        << imageFailure.arg("簽名文件格式錯誤") << listOnly;
+    QTest::newRow("trusted comment altered") << list << listSignature << image << CommentAltered(imageSignature)
+                                             << imageFailure.arg("簽名的可信註釋不符") << listOnly;
+}
+
+void UpdateTest::signedProcessUPfile()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(QByteArray, listSignature);
+    QFETCH(QByteArray, image);
+    QFETCH(QByteArray, imageSignature);
+    QFETCH(QString, message);
+    QFETCH(QStringList, cached);
+    ServedAnswer missing;
+    missing.Status = 404;
+    Server->Answer("/omr/update.ini", Serve(list));
+    Server->Answer("/omr/update.ini.minisig", listSignature.isEmpty() ? missing : Serve(listSignature));
+    Server->Answer("/omr/1.08.05.bin", Serve(image));
+    Server->Answer("/omr/1.08.05.bin.minisig", imageSignature.isEmpty() ? missing : Serve(imageSignature));
+
+    OnlineUpdate update(SignedSettings(), nullptr, nullptr);
+    QStringList messages;
+    update.ShowMessage = [&](const QString& text, const QString&, QMessageBox::Icon) { messages.append(text); };
+    QString firmwarePath;
+    QCOMPARE(update.ProcessUPfile(QStringLiteral("1.08.02"), firmwarePath), message.isEmpty());
+    QCOMPARE(messages, message.isEmpty() ? QStringList() : QStringList{message});
+    // Nothing that failed its signature was kept.
+    QCOMPARE(QDir(DownloadFolder()).entryList(QDir::Files | QDir::Hidden), cached);
+    const QString imageFile = ImageFilePath(DownloadFolder(), QStringLiteral("1.08.05"));
+    if (message.isEmpty()) {
+        QCOMPARE(ReadFile(imageFile), image);
+        QCOMPARE(ReadFile(imageFile + QStringLiteral(".minisig")), imageSignature);
+        QCOMPARE(Server->Requests(), (QList<QByteArray>{"/omr/update.ini", "/omr/update.ini.minisig",
+                                                        "/omr/1.08.05.bin", "/omr/1.08.05.bin.minisig"}));
+    }
+}
+
+void UpdateTest::signedBackgroundCheck()
+{
+    if (!Signer())
+        QSKIP("minisign is not installed");
+    const QByteArray list = ListNaming("1.08.05");
+    const QByteArray signature = Signer()->Sign(list);
+    const QByteArray other = Signer()->Sign(list, TestSigner::Key::Other);
+    ServedAnswer missing;
+    missing.Status = 404;
+    const struct {
+        const char* Name;
+        QByteArray List;
+        ServedAnswer Signature;
+        bool Saved;
+    } cases[] = {
+        {"signed", list, Serve(signature), true},
+        {"unsigned", list, missing, false},
+        {"altered", ListNaming("1.08.06"), Serve(signature), false},
+        {"another key", list, Serve(other), false},
+        {"padded", list, Serve(Padded(signature)), false},
+    };
+    for (const auto& one : cases) {
+        Server->Answer("/omr/update.ini", Serve(one.List));
+        Server->Answer("/omr/update.ini.minisig", one.Signature);
+        OnlineUpdate update(SignedSettings(), nullptr, nullptr);
+        Down* check = update.StartBackgroundCheck();
+        QVERIFY2(check, one.Name);
+        QSignalSpy completed(check, &Down::Completed);
+        QVERIFY2(completed.wait(10000), one.Name);
+        QCOMPARE(completed.front().front().toBool(), one.Saved);
+        QCOMPARE(ReadFile(ListFilePath(DownloadFolder())), one.Saved ? one.List : QByteArray());
+    }
+}
+
+void UpdateTest::unusableKeyAndAutoUpdateOff()
+{
+    Server->Answer("/omr/update.ini", Serve(ListNaming("1.08.05")));
+    Server->Answer("/omr/1.08.05.bin", Serve(TestImage(100)));
+    UpdateSettings settings;
+    settings.Base = Server->Base();
+    settings.Key = firmware::LoadTrustedKey("RWnot a key", std::string());
+    QCOMPARE(settings.Key.Status, firmware::TrustedKey::State::Broken);
+
+    // An unusable key: no background check, and the update button is refused
+    // before anything is fetched.
+    {
+        OnlineUpdate update(settings, nullptr, nullptr);
+        QList<QMessageBox::Icon> icons;
+        QStringList messages;
+        update.ShowMessage = [&](const QString& text, const QString&, QMessageBox::Icon icon) {
+            messages.append(text);
+            icons.append(icon);
+        };
+        QVERIFY(!update.StartBackgroundCheck());
+        QString firmwarePath;
+        QVERIFY(!update.ProcessUPfile(QStringLiteral("1.08.02"), firmwarePath));
+        QCOMPARE(messages, QStringList{QStringLiteral("更新密鑰無法讀取或解析，拒絕所有固件更新! "
+                                                      "(MARKBENCH_UPDATE_PUBKEY: the key is not base64 of 42 bytes)")});
+        QCOMPARE(icons, QList<QMessageBox::Icon>{QMessageBox::Critical});
+        QCOMPARE(Server->Requests(), QList<QByteArray>{});
+    }
+
+    // The automatic update off: no background check, the button still works.
+    qputenv("MARKBENCH_AUTO_UPDATE", "0");
+    settings = UpdateSettings::FromEnvironment();
+    qunsetenv("MARKBENCH_AUTO_UPDATE");
+    QVERIFY(!settings.AutoUpdate);
+    QVERIFY(UpdateSettings::FromEnvironment().AutoUpdate);
+    settings.Base = Server->Base();
+    OnlineUpdate update(settings, nullptr, nullptr);
+    QVERIFY(!update.StartBackgroundCheck());
+    QString firmwarePath;
+    QVERIFY(update.ProcessUPfile(QStringLiteral("1.08.02"), firmwarePath));
 }
 
 QTEST_MAIN(UpdateTest)

@@ -1,6 +1,7 @@
 #include "Down.h"
 
 #include "Reachability.h"
+#include "UpdateChecks.h"
 #include "UpdateLocations.h"
 
 #include <QFile>
@@ -30,16 +31,32 @@ void Down::Thread::run()
     QNetworkAccessManager client;
     ConfigureUpdateClient(client);
     ReachabilityTest reachability;
-    HttpFetch fetch(client);
+    HttpFetch list(client);
+    HttpFetch signature(client);
+    const auto save = [&] {
+        Success = SaveWhole(Options.ListFile, list.Body());
+        quit();
+    };
 
-    QObject::connect(&reachability, &ReachabilityTest::Answered, &fetch, [&](bool reachable) {
+    QObject::connect(&reachability, &ReachabilityTest::Answered, &list, [&](bool reachable) {
         if (!reachable)
             return quit();
-        fetch.Start(Options.ListUrl, Options.Limits);
+        list.Start(Options.ListUrl, Options.Limits);
     });
-    QObject::connect(&fetch, &HttpFetch::Finished, &fetch, [&](FetchOutcome outcome) {
-        Success = outcome == FetchOutcome::Done && SaveWhole(Options.ListFile, fetch.Body());
-        quit();
+    QObject::connect(&list, &HttpFetch::Finished, &list, [&](FetchOutcome outcome) {
+        if (outcome != FetchOutcome::Done)
+            return quit();
+        if (!Options.Key)
+            return save();
+        FetchLimits limits = Options.Limits;
+        limits.MaxBytes = static_cast<qint64>(firmware::kMaxSignatureFileBytes);
+        signature.Start(SignatureUrl(Options.ListUrl), limits);
+    });
+    QObject::connect(&signature, &HttpFetch::Finished, &signature, [&](FetchOutcome outcome) {
+        if (CheckDownloadedSignature(*Options.Key, list.Body(), outcome, signature.Body()).Verdict
+            != firmware::SignatureVerdict::Valid)
+            return quit();
+        save();
     });
     reachability.Start(Options.ListUrl, Options.ReachTimeoutMs);
     exec();

@@ -1,11 +1,13 @@
 // The background check at start-up: on a thread of its own, with an HTTP
 // client of its own, it tests whether the update server can be reached and
-// fetches the update list into the download folder. It touches no widget; its
+// fetches the update list into the download folder; with a trusted key, only
+// a list whose signature beside it on the server holds. It touches no widget; its
 // result reaches the thread that created it through the queued signal
 // Completed.
 #pragma once
 
 #include "HttpFetch.h"
+#include "signature_format.h"
 
 #include <QObject>
 #include <QString>
@@ -13,12 +15,15 @@
 #include <QUrl>
 
 #include <atomic>
+#include <optional>
 
 struct DownOptions {
     QUrl ListUrl;
     QString ListFile;
     int ReachTimeoutMs = 3000;
     FetchLimits Limits;
+    // The list must be signed with this key.
+    std::optional<firmware::MinisignKey> Key;
 };
 
 class Down : public QObject {

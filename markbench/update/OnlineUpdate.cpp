@@ -2,10 +2,13 @@
 
 #include "Down.h"
 #include "DownloadProgress.h"
+#include "MessageBoxIcon.h"
+#include "SignatureMessages.h"
 #include "UpdateChecks.h"
 #include "UpdateLocations.h"
 #include "UpdateOffer.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QMovie>
 
@@ -32,6 +35,8 @@ UpdateSettings UpdateSettings::FromEnvironment()
 {
     UpdateSettings settings;
     settings.Base = UpdateBase();
+    settings.Key = firmware::TrustedKeyFromEnvironment();
+    settings.AutoUpdate = qEnvironmentVariable("MARKBENCH_AUTO_UPDATE").trimmed() != QStringLiteral("0");
     return settings;
 }
 
@@ -46,6 +51,8 @@ OnlineUpdate::~OnlineUpdate() = default;
 
 Down* OnlineUpdate::StartBackgroundCheck()
 {
+    if (!Settings.AutoUpdate || Settings.Key.Status == firmware::TrustedKey::State::Broken)
+        return nullptr;
     const QString folder = DownloadFolder();
     if (folder.isEmpty())
         return nullptr;
@@ -54,6 +61,8 @@ Down* OnlineUpdate::StartBackgroundCheck()
     options.ListFile = ListFilePath(folder);
     options.ReachTimeoutMs = Settings.ReachTimeoutMs;
     options.Limits = {MaxListBytes, Settings.IdleTimeoutMs};
+    if (KeyTrusted())
+        options.Key = Settings.Key.Key;
     auto* check = new Down(options, this);
     check->Start();
     return check;
@@ -70,15 +79,26 @@ bool OnlineUpdate::ProcessUPfile(const QString& readerVersionText, QString& firm
 {
     if (Downloading)
         return false;  // one update at a time; the running one reports
+    if (Settings.Key.Status == firmware::TrustedKey::State::Broken) {
+        Tell(UpdateKeyMessage(Settings.Key));
+        return false;
+    }
     const QString folder = DownloadFolder();
     const QString listFile = ListFilePath(folder);
+    const QUrl listUrl = ListUrl(Settings.Base);
     QByteArray list;
-    const bool listSaved = !folder.isEmpty()
-                           && download(ListUrl(Settings.Base), MaxListBytes, list) == FetchOutcome::Done
-                           && SaveWhole(listFile, list);
+    const bool listFetched = !folder.isEmpty() && download(listUrl, MaxListBytes, list) == FetchOutcome::Done;
     if (Progress)
         ShowDownloadProgress(*Progress, 0, 1);
-    if (!listSaved) {
+    QByteArray signature;
+    if (listFetched && KeyTrusted()) {
+        const firmware::SignatureVerdict verdict = CheckSigned(listUrl, list, signature);
+        if (verdict != firmware::SignatureVerdict::Valid) {
+            Tell(ListSignatureMessage(verdict));
+            return false;
+        }
+    }
+    if (!listFetched || !SaveWhole(listFile, list)) {
         Tell(QStringLiteral("下載更新列表失敗，請檢查網絡聯接與防火牆設置!"), QMessageBox::Information);
         return false;
     }
@@ -98,9 +118,10 @@ bool OnlineUpdate::ProcessUPfile(const QString& readerVersionText, QString& firm
     }
 
     const QString imageFile = ImageFilePath(folder, offer.Version);
+    const QUrl imageUrl = ImageUrl(Settings.Base, offer.Version);
     firmwarePath = imageFile;
     QByteArray image;
-    const FetchOutcome outcome = download(ImageUrl(Settings.Base, offer.Version), MaxImageBytes, image);
+    const FetchOutcome outcome = download(imageUrl, MaxImageBytes, image);
     if (outcome == FetchOutcome::Failed)
         return false;
     const ImageVerdict verdict = outcome == FetchOutcome::TooLarge ? ImageVerdict::TooLarge
@@ -109,7 +130,26 @@ bool OnlineUpdate::ProcessUPfile(const QString& readerVersionText, QString& firm
         Tell(ImageRefusal(verdict));
         return false;
     }
-    return SaveWhole(imageFile, image);
+    if (!KeyTrusted())
+        return SaveWhole(imageFile, image);
+    const firmware::SignatureVerdict signatureVerdict = CheckSigned(imageUrl, image, signature);
+    if (signatureVerdict != firmware::SignatureVerdict::Valid) {
+        Tell(DownloadedImageSignatureMessage(signatureVerdict));
+        return false;
+    }
+    // The page checks the image against its signature once more when it
+    // reads the file to write it.
+    const QString signatureFile = QString::fromStdString(firmware::SignaturePathOf(imageFile.toStdString()));
+    if (SaveWhole(signatureFile, signature) && SaveWhole(imageFile, image))
+        return true;
+    QFile::remove(signatureFile);
+    return false;
+}
+
+firmware::SignatureVerdict OnlineUpdate::CheckSigned(const QUrl& url, const QByteArray& file, QByteArray& signature)
+{
+    const FetchOutcome fetched = download(SignatureUrl(url), firmware::kMaxSignatureFileBytes, signature);
+    return CheckDownloadedSignature(Settings.Key.Key, file, fetched, signature).Verdict;
 }
 
 FetchOutcome OnlineUpdate::download(const QUrl& url, qint64 maxBytes, QByteArray& body)
@@ -150,6 +190,12 @@ void OnlineUpdate::SetAnimation(bool running)
     if (auto* label = qobject_cast<QLabel*>(Animation.data()); label && label->movie())
         running ? label->movie()->start() : label->movie()->stop();
     Animation->setVisible(running);
+}
+
+void OnlineUpdate::Tell(const PageMessage& message)
+{
+    if (ShowMessage)
+        ShowMessage(message.Text, message.Caption, MessageBoxIcon(message.Icon));
 }
 
 void OnlineUpdate::Tell(const QString& text, QMessageBox::Icon icon)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "HttpFetch.h"
+#include "trusted_key.h"
 
 #include <QByteArray>
 #include <QMessageBox>
@@ -19,11 +20,20 @@
 
 class Down;
 
+struct PageMessage;
+
 struct UpdateSettings {
     QString Base;  // the update server's base URL, ending in "/"
     int IdleTimeoutMs = 30000;
     int ReachTimeoutMs = 3000;
-    // Base from UpdateBase(), the default time limits.
+    // With a trusted key, the list and the image must each be signed, their
+    // signatures beside them on the server as <file>.minisig.
+    firmware::TrustedKey Key;
+    // The background check at start-up, which serves the automatic update.
+    bool AutoUpdate = true;
+    // Base from UpdateBase(), the default time limits, the key from
+    // MARKBENCH_UPDATE_PUBKEY or its file, and MARKBENCH_AUTO_UPDATE=0 to
+    // leave the automatic update out.
     static UpdateSettings FromEnvironment();
 };
 
@@ -39,7 +49,8 @@ public:
 
     // Creates and starts the background check (which first deletes the local
     // list file); its Completed signal arrives on this thread. Null when
-    // there is no download folder.
+    // there is no download folder, the automatic update is off or the
+    // trusted key is unusable.
     Down* StartBackgroundCheck();
 
     // Whether the list that the background check saved names newer firmware
@@ -51,7 +62,9 @@ public:
     // firmwarePath then names it (it is set to the image's local path as soon
     // as the image is asked for). A list that cannot be fetched and an image
     // or version that fails its checks are reported through ShowMessage; an
-    // image that cannot be fetched is not.
+    // image that cannot be fetched is not. With a trusted key, a list or an
+    // image whose signature fails is reported and not saved; the image's
+    // signature is saved beside it. An unusable key refuses, reported.
     bool ProcessUPfile(const QString& readerVersionText, QString& firmwarePath);
 
     // One GET with the busy animation shown and progress on the bar.
@@ -66,6 +79,11 @@ private:
     void IdHTTP1Work(qint64 count);
     void SetAnimation(bool running);
     void Tell(const QString& text, QMessageBox::Icon icon = QMessageBox::Warning);
+    void Tell(const PageMessage& message);
+    // Fetches the signature beside the file at url and checks the file's
+    // bytes against it under the trusted key.
+    firmware::SignatureVerdict CheckSigned(const QUrl& url, const QByteArray& file, QByteArray& signature);
+    bool KeyTrusted() const { return Settings.Key.Status == firmware::TrustedKey::State::Trusted; }
 
     UpdateSettings Settings;
     QPointer<QProgressBar> Progress;

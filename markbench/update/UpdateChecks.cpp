@@ -30,3 +30,16 @@ ImageVerdict CheckImage(const QByteArray& image, const QString& expectedSha256)
         return ImageVerdict::ChecksumMismatch;
     return ImageVerdict::Accepted;
 }
+
+firmware::SignatureCheck CheckDownloadedSignature(const firmware::MinisignKey& key, const QByteArray& file,
+                                                  FetchOutcome fetched, const QByteArray& signature)
+{
+    using firmware::SignatureVerdict;
+    if (fetched == FetchOutcome::TooLarge)
+        return {SignatureVerdict::Malformed, "longer than " + std::to_string(firmware::kMaxSignatureFileBytes) + " bytes"};
+    if (fetched != FetchOutcome::Done)
+        return {SignatureVerdict::Missing, "it could not be downloaded"};
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.constData());
+    return firmware::CheckSignature(key, {bytes, static_cast<std::size_t>(file.size())},
+                                    {signature.constData(), static_cast<std::size_t>(signature.size())});
+}

@@ -3,6 +3,9 @@
 // path or a URL, and only a whole, plausible image may reach the reader.
 #pragma once
 
+#include "HttpFetch.h"
+#include "signature_check.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -23,3 +26,9 @@ enum class ImageVerdict { Accepted, Empty, TooLarge, ChecksumMismatch };
 // equals it. An expected value that is not 64 hexadecimal digits matches no
 // image.
 ImageVerdict CheckImage(const QByteArray& image, const QString& expectedSha256);
+
+// A downloaded file against the signature downloaded from beside it; fetched
+// is how that download ended. A signature that could not be fetched is a
+// missing one.
+firmware::SignatureCheck CheckDownloadedSignature(const firmware::MinisignKey& key, const QByteArray& file,
+                                                  FetchOutcome fetched, const QByteArray& signature);

@@ -38,6 +38,13 @@ QUrl ImageUrl(const QString& base, const QString& version)
     return WebUrl(base + QStringLiteral("omr/") + version + QStringLiteral(".bin"));
 }
 
+QUrl SignatureUrl(const QUrl& file)
+{
+    QUrl url = file;
+    url.setPath(file.path() + QStringLiteral(".minisig"));
+    return url;
+}
+
 QString DownloadFolder()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);

@@ -15,6 +15,8 @@ inline constexpr const char* DefaultUpdateBase = "http://update.markbench.invali
 // http or https, comes back empty.
 QUrl ListUrl(const QString& base);
 QUrl ImageUrl(const QString& base, const QString& version);
+// A file's signature on the server: its URL with ".minisig" added to the path.
+QUrl SignatureUrl(const QUrl& file);
 
 // The per-user cache folder, created when missing; empty when it cannot be.
 QString DownloadFolder();

@@ -9,6 +9,7 @@
 #include "MessageBoxIcon.h"
 #include "OnlineUpdate.h"
 #include "ReaderSession.h"
+#include "SignatureMessages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -169,7 +170,9 @@ Page7Firmware::Page7Firmware(ReaderSession& session, QWidget* parent) : QWidget(
     animation->setGeometry(640, 260, 80, 50);
     animation->hide();
 
-    Online = new OnlineUpdate(UpdateSettings::FromEnvironment(), RzProgressBar1, animation, this);
+    const UpdateSettings settings = UpdateSettings::FromEnvironment();
+    Key = settings.Key;
+    Online = new OnlineUpdate(settings, RzProgressBar1, animation, this);
     Online->ShowMessage = [this](const QString& text, const QString& caption, QMessageBox::Icon icon) {
         Session.ShowMessage(text, caption, icon);
     };
@@ -262,10 +265,19 @@ void Page7Firmware::RzButton12Click()
         Session.CheckOnline();
         return;
     }
-    // The whole file is checked before the reader hears of it.
+    // The whole file is checked before the reader hears of it, and with a
+    // trusted key its signature too: the bytes checked are the bytes sent,
+    // whether the file was chosen here or downloaded.
     const firmware::ImageFile file = firmware::ReadImageFile(path.toStdString());
     if (const auto problem = ImageFileMessage(file.Status, path))
         return Show(Session, *problem);
+    if (Key.Status == firmware::TrustedKey::State::Broken)
+        return Show(Session, UpdateKeyMessage(Key));
+    if (Key.Status == firmware::TrustedKey::State::Trusted) {
+        const firmware::SignatureCheck check = firmware::CheckFileBeside(Key.Key, file.Image, path.toStdString());
+        if (check.Verdict != firmware::SignatureVerdict::Valid)
+            return Show(Session, ImageFileSignatureMessage(check.Verdict, path));
+    }
     if (!Session.CheckOnline())
         return;
     firmware::WriteResult result;
@@ -290,6 +302,8 @@ bool Page7Firmware::ProcessUPfile(QString& firmwarePath)
 
 Down* Page7Firmware::StartUpdateCheck()
 {
+    if (Key.Status == firmware::TrustedKey::State::Broken)
+        Show(Session, UpdateKeyMessage(Key));
     return Online->StartBackgroundCheck();
 }
 

@@ -2,6 +2,8 @@
 // and update of the reader's firmware image (for USB readers).
 #pragma once
 
+#include "trusted_key.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -46,7 +48,8 @@ public:
 
     // The online update. Start-up's background check of the update list;
     // its Completed signal arrives on the window's thread. Null when there
-    // is no download folder.
+    // is no download folder, the automatic update is off or the trusted key
+    // is unusable, which is reported here, once at start-up.
     Down* StartUpdateCheck();
     // Whether the list the background check saved offers firmware newer than
     // the reader's (Edit2).
@@ -75,5 +78,8 @@ private:
     QCheckBox* RzCheckBox4 = nullptr;
     QProgressBar* RzProgressBar1 = nullptr;
     OnlineUpdate* Online = nullptr;
+    // With a trusted key, an image is written only with a valid signature
+    // beside its file.
+    firmware::TrustedKey Key;
     bool Busy = false;
 };
