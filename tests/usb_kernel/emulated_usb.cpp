@@ -28,6 +28,7 @@
 namespace usbk {
 namespace {
 
+constexpr const char* kSetpriv = "/usr/bin/setpriv";
 constexpr uint8_t kBulkOut = 0x02;
 constexpr uint8_t kBulkIn = 0x82;
 constexpr int kMaxPacket = 64;
@@ -185,8 +186,8 @@ std::map<std::string, std::string> EmulatedUsb::clientEnvironment() const {
 
 std::vector<std::string> EmulatedUsb::clientCommand(const std::string& program, const std::vector<std::string>& args) {
   std::vector<std::string> command;
-  if (geteuid() == 0)
-    command = {"setpriv", "--inh-caps=-dac_override,-dac_read_search",
+  if (geteuid() == 0 && access(kSetpriv, X_OK) == 0)
+    command = {kSetpriv, "--inh-caps=-dac_override,-dac_read_search",
                "--bounding-set=-dac_override,-dac_read_search", "--"};
   command.push_back(program);
   command.insert(command.end(), args.begin(), args.end());
@@ -507,7 +508,13 @@ void EmulatedUsb::serve(Device& device) {
   for (auto& c : clients_) {
     if (c->device != device.number || c->gone) continue;
     for (auto it = c->waiting.begin(); it != c->waiting.end() && !device.fromReader.empty();) {
-      if (it->endpoint != kBulkIn || it->fault == Fault::Hang || it->fault == Fault::Unplug) {
+      if (it->endpoint != kBulkIn || it->fault == Fault::Unplug) {
+        ++it;
+        continue;
+      }
+      if (it->fault == Fault::Hang) {
+        // The device never finishes sending: the frame it was sending is lost.
+        device.fromReader.pop_front();
         ++it;
         continue;
       }

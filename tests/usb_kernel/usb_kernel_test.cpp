@@ -1,0 +1,152 @@
+// The reader through the whole chain: libmarkdev -> libch375usb -> libusb's
+// Linux code -> the kernel's USB interface, emulated -> omrsim. Hosts are
+// separate programs (omrcmd, markdev_lines, a markbench test) run against
+// the emulated bus; this process holds the bus and its faults.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "emulated_usb.h"
+#include "line_host.h"
+#include "virtual_reader.h"
+
+namespace {
+
+using e2e::TempDir;
+using e2e::VirtualReader;
+using usbk::EmulatedUsb;
+using usbk::Fault;
+using Clock = std::chrono::steady_clock;
+
+const e2e::BuildPaths kPaths{MARKDEV_LIBRARY_PATH, CH375SIM_PATH, OMRSIM_PATH};
+const std::string kReadBack = "001" + std::string(100, ' ') + "/";  // RxData from position 1, 104 bytes
+const std::string kModelBack = "r A 001" + std::string(100, ' ') + "/";
+
+class UsbKernel : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(usb.start(error)) << error;
+  }
+
+  // The reader seen by the host: USB only, through libch375usb.
+  std::map<std::string, std::string> hostEnvironment() const {
+    auto env = usb.clientEnvironment();
+    env["MARKDEV_CH375_LIBRARY"] = CH375USB_PATH;
+    env["MARKDEV_COM1"] = dir.file("no-com1");
+    env["MARKDEV_COM2"] = dir.file("no-com2");
+    return env;
+  }
+
+  struct Result {
+    int status = -1;
+    std::string out, err;
+  };
+  // Runs a host program to its end.
+  Result run(const std::string& program, const std::vector<std::string>& args,
+             std::chrono::seconds timeout = std::chrono::seconds(240)) {
+    const auto command = EmulatedUsb::clientCommand(program, args);
+    e2e::ChildProcess child;
+    const std::string out = dir.file("host.out"), err = dir.file("host.err");
+    Result r;
+    if (!child.start(command[0], std::vector<std::string>(command.begin() + 1, command.end()), hostEnvironment(),
+                     out, err))
+      return r;
+    const int status = child.wait(timeout);
+    r.status = status;
+    r.out = e2e::readFile(out);
+    r.err = e2e::readFile(err);
+    return r;
+  }
+
+  // markdev_lines, driven command by command.
+  bool startLines(usbk::LineHost& host) {
+    return host.start(EmulatedUsb::clientCommand(MARKDEV_LINES_PATH, {MARKDEV_LIBRARY_PATH}), hostEnvironment(),
+                      dir.file("lines.err"));
+  }
+
+  TempDir dir;
+  EmulatedUsb usb;
+};
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    out.push_back(text.substr(start, end - start));
+  return out;
+}
+
+[[maybe_unused]] int count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// What omrcmd prints for the commands of a technician's session; the same
+// texts through the simulated USB library give the reference.
+std::vector<std::string> sessionTexts(const std::string& formatFile) {
+  return {"R m/",  "v/",    kModelBack, "R sn/", kReadBack, "R fv/",    kReadBack, "R gcv/",
+          kReadBack, "S " + formatFile + "/", "R/", kReadBack, "H 001/", kReadBack, "X 05/", "r ALL/"};
+}
+
+TEST_F(UsbKernel, OmrcmdSessionMatchesTheSimulatedLibrary) {
+  std::ofstream(dir.file("deck.txt")) << "card 30\nstring 20240101 ABCD 0123\ncurve 5 flat 300 200\ncard 07\n";
+  std::ofstream(dir.file("format.txt")) << "B/\nL 051 23 40/\n";
+  const std::vector<std::string> options{"--deck", dir.file("deck.txt"), "--seed", "7"};
+  VirtualReader reader(kPaths, options);
+  VirtualReader reference(kPaths, options);
+  ASSERT_TRUE(reader.ready() && reference.ready());
+  usb.plug(usbk::kReaderIds, reader.usbSocket());
+
+  const Result got = run(OMRCMD_PATH, sessionTexts(dir.file("format.txt")));
+  e2e::ChildProcess simulated;
+  auto env = reference.environment(e2e::Route::Usb);
+  env["MARKDEV_COM1"] = dir.file("no-com1");
+  ASSERT_TRUE(simulated.start(OMRCMD_PATH, sessionTexts(dir.file("format.txt")), env, dir.file("sim.out"),
+                              dir.file("sim.err")));
+  // "S file/" answers "0K", so omrcmd's status says a text was not "OK".
+  ASSERT_EQ(simulated.wait(std::chrono::seconds(120)), 1) << e2e::readFile(dir.file("sim.err"));
+
+  EXPECT_EQ(got.status, 1) << got.err;
+  EXPECT_EQ(got.out, e2e::readFile(dir.file("sim.out")));
+  const auto out = lines(got.out);
+  ASSERT_GE(out.size(), 2u);
+  EXPECT_EQ(out[0], "U");
+  // Status lines: identity, calibration, format, card, gray line, curve.
+  std::vector<std::string> statuses;
+  for (const std::string& l : out)
+    if (l.size() <= 2) statuses.push_back(l);
+  EXPECT_EQ(statuses, (std::vector<std::string>{"U", "OK", "OK", "OK", "OK", "0K", "OK", "OK", "OK"}));
+  EXPECT_NE(got.out.find("|OMR48-SIM-U"), std::string::npos);
+  EXPECT_NE(got.out.find("|20240101 ABCD 01|"), std::string::npos) << "the card's string";
+  EXPECT_TRUE(reader.violations().empty()) << testing::PrintToString(reader.violations());
+}
+
+TEST_F(UsbKernel, FirmwareOf256KiBWrittenAndBackedUpIdentical) {
+  VirtualReader reader(kPaths, {}, false);
+  ASSERT_TRUE(reader.ready());
+  usb.plug(usbk::kReaderIds, reader.usbSocket());
+  std::vector<char> image(262144);
+  uint32_t x = 12345;
+  for (char& b : image) b = static_cast<char>((x = x * 1103515245 + 12345) >> 16);
+  std::ofstream(dir.file("image.bin"), std::ios::binary).write(image.data(), static_cast<std::streamsize>(image.size()));
+
+  const Result write = run(OMRCMD_PATH, {"--write", dir.file("image.bin"), "--verify"});
+  ASSERT_EQ(write.status, 0) << write.out << write.err;
+  const Result backup = run(OMRCMD_PATH, {"--backup", dir.file("backup.bin")});
+  ASSERT_EQ(backup.status, 0) << backup.out << backup.err;
+  EXPECT_EQ(e2e::readFile(dir.file("backup.bin")), std::string(image.begin(), image.end()));
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  EmulatedUsb::runUnderPreload(argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
