@@ -81,7 +81,7 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
-[[maybe_unused]] int count(const std::string& text, const std::string& part) {
+int count(const std::string& text, const std::string& part) {
   int n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
@@ -141,6 +141,128 @@ TEST_F(UsbKernel, FirmwareOf256KiBWrittenAndBackedUpIdentical) {
   const Result backup = run(OMRCMD_PATH, {"--backup", dir.file("backup.bin")});
   ASSERT_EQ(backup.status, 0) << backup.out << backup.err;
   EXPECT_EQ(e2e::readFile(dir.file("backup.bin")), std::string(image.begin(), image.end()));
+}
+
+
+// One fault on one transfer of a command's exchange, and what the host gets
+// for that command and the one after it.
+struct TransferFault {
+  const char* name;
+  bool in;      // on the bulk IN (answer) or OUT (command) transfer
+  Fault fault;
+  int times;    // on this many transfers in a row
+  const char* reply;       // for "v/"
+  int clearHalts;
+  // A halt that stays keeps the reader's answer in the device: the next
+  // read gets it. What follows such a failure is not checked here.
+  bool followUp = true;
+};
+
+void PrintTo(const TransferFault& f, std::ostream* os) { *os << f.name; }
+
+class TransferFaults : public UsbKernel, public testing::WithParamInterface<TransferFault> {};
+
+TEST_P(TransferFaults, CommandGetsItsReplyAndTheNextGoesOn) {
+  const TransferFault& f = GetParam();
+  VirtualReader reader(kPaths, {});
+  ASSERT_TRUE(reader.ready());
+  const int device = usb.plug(usbk::kReaderIds, reader.usbSocket());
+  usbk::LineHost host;
+  ASSERT_TRUE(startLines(host));
+  ASSERT_EQ(host.ask("R m/"), "U");
+  for (int i = 1; i <= f.times; ++i) {
+    if (f.in) usb.faultIn(device, i, f.fault);
+    else usb.faultOut(device, i, f.fault);
+  }
+  EXPECT_EQ(host.ask("v/"), f.reply);
+  EXPECT_EQ(usb.stats(device).clearHalts, f.clearHalts);
+  if (!f.followUp) return;
+  EXPECT_EQ(host.ask("v/"), "OK");
+  EXPECT_EQ(host.ask(kModelBack), "OMR48-SIM-U");
+  EXPECT_EQ(host.ask("R m/"), "U");
+  EXPECT_TRUE(reader.violations().empty()) << testing::PrintToString(reader.violations());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UsbKernel, TransferFaults,
+    testing::Values(TransferFault{"StallOnTheAnswer", true, Fault::Stall, 1, "OK", 1},
+                    TransferFault{"StallOnTheCommand", false, Fault::Stall, 1, "OK", 1},
+                    TransferFault{"StallThatStays", true, Fault::Stall, 2, "08", 2, false},
+                    TransferFault{"ShortPacketMidFrame", true, Fault::ShortPacket, 1, "OK", 0},
+                    TransferFault{"ZeroLengthPacket", true, Fault::ZeroLengthPacket, 1, "OK", 0},
+                    TransferFault{"PacketLargerThanAsked", true, Fault::Oversize, 1, "08", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UsbKernel, TransferThatNeverCompletesEndsAtTheLibrarysTimeOut) {
+  VirtualReader reader(kPaths, {});
+  ASSERT_TRUE(reader.ready());
+  const int device = usb.plug(usbk::kReaderIds, reader.usbSocket());
+  usbk::LineHost host;
+  ASSERT_TRUE(startLines(host));
+  ASSERT_EQ(host.ask("R m/"), "U");
+  usb.faultIn(device, 1, Fault::Hang);
+  EXPECT_EQ(host.ask("v/"), "08");
+  // markdev sets 9000 ms; libusb cancels the transfer when it runs out.
+  const usbk::DeviceStats stats = usb.stats(device);
+  EXPECT_EQ(stats.discards, 1);
+  EXPECT_GE(stats.lastDiscardAfterMs, 9000);
+  EXPECT_LT(stats.lastDiscardAfterMs, 30000);
+  EXPECT_EQ(host.ask("v/"), "OK");
+}
+
+TEST_F(UsbKernel, UnpluggedMidTransferThenFoundAgain) {
+  VirtualReader reader(kPaths, {});
+  ASSERT_TRUE(reader.ready());
+  const int device = usb.plug(usbk::kReaderIds, reader.usbSocket());
+  usbk::LineHost host;
+  ASSERT_TRUE(startLines(host));
+  ASSERT_EQ(host.ask("R m/"), "U");
+  usb.faultIn(device, 1, Fault::Unplug);
+  EXPECT_EQ(host.ask("v/"), "08");
+  EXPECT_FALSE(usb.plugged(device));
+  EXPECT_EQ(host.ask("R m/"), "08");  // nothing attached
+  usb.replug(device);
+  EXPECT_EQ(host.ask("R m/"), "U");
+  EXPECT_EQ(host.ask("v/"), "OK");
+  EXPECT_EQ(host.ask(kModelBack), "OMR48-SIM-U");
+  EXPECT_EQ(usb.stats(device).opens, 2);  // opened again after it came back, once
+}
+
+TEST_F(UsbKernel, NoPermissionIsExplainedOnce) {
+  VirtualReader reader(kPaths, {});
+  ASSERT_TRUE(reader.ready());
+  usb.denyAccess(usb.plug(usbk::kReaderIds, reader.usbSocket()));
+  const Result r = run(OMRCMD_PATH, {"R m/", "v/", "R m/"});
+  EXPECT_EQ(r.out, "08\n08\n08\n");
+  EXPECT_EQ(count(r.err, "no permission to open the reader on USB bus 001 device 002"), 1) << r.err;
+  EXPECT_EQ(count(r.err, "60-omr-reader.rules"), 1) << r.err;
+}
+
+TEST_F(UsbKernel, AnotherVendorsDeviceIsPassedOver) {
+  VirtualReader reader(kPaths, {});
+  ASSERT_TRUE(reader.ready());
+  const int other = usb.plug({0x046d, 0xc077}, "");
+  usb.plug(usbk::kReaderIds, reader.usbSocket());
+  const Result r = run(OMRCMD_PATH, {"R m/", "v/", kModelBack});
+  EXPECT_EQ(lines(r.out).at(0), "U");
+  EXPECT_NE(r.out.find("|OMR48-SIM-U"), std::string::npos) << r.out;
+  EXPECT_EQ(usb.stats(other).opens, 0);
+}
+
+TEST_F(UsbKernel, OfTwoReadersTheFirstIsDeviceZero) {
+  VirtualReader first(kPaths, {"--model", "OMR48-FIRST-U"});
+  VirtualReader second(kPaths, {"--model", "OMR48-SECOND-U"});
+  ASSERT_TRUE(first.ready() && second.ready());
+  const int a = usb.plug(usbk::kReaderIds, first.usbSocket());
+  const int b = usb.plug(usbk::kReaderIds, second.usbSocket());
+  usbk::LineHost host;
+  ASSERT_TRUE(startLines(host));
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(host.ask("v/"), "OK");
+    EXPECT_EQ(host.ask(kModelBack), "OMR48-FIRST-U");
+  }
+  EXPECT_EQ(usb.stats(a).opens, 1);
+  EXPECT_EQ(usb.stats(b).opens, 0);
 }
 
 }  // namespace
