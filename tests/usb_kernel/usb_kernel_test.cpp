@@ -42,19 +42,21 @@ class UsbKernel : public testing::Test {
     return env;
   }
 
+  // Runs a host program to its end.
   struct Result {
     int status = -1;
     std::string out, err;
   };
-  // Runs a host program to its end.
   Result run(const std::string& program, const std::vector<std::string>& args,
+             const std::map<std::string, std::string>& extraEnv = {},
              std::chrono::seconds timeout = std::chrono::seconds(240)) {
     const auto command = EmulatedUsb::clientCommand(program, args);
     e2e::ChildProcess child;
     const std::string out = dir.file("host.out"), err = dir.file("host.err");
     Result r;
-    if (!child.start(command[0], std::vector<std::string>(command.begin() + 1, command.end()), hostEnvironment(),
-                     out, err))
+    auto env = hostEnvironment();
+    env.insert(extraEnv.begin(), extraEnv.end());
+    if (!child.start(command[0], std::vector<std::string>(command.begin() + 1, command.end()), env, out, err))
       return r;
     const int status = child.wait(timeout);
     r.status = status;
@@ -264,6 +266,24 @@ TEST_F(UsbKernel, OfTwoReadersTheFirstIsDeviceZero) {
   EXPECT_EQ(usb.stats(a).opens, 1);
   EXPECT_EQ(usb.stats(b).opens, 0);
 }
+
+#ifdef MARKBENCH_USB_TEST_PATH
+TEST_F(UsbKernel, MarkbenchStartsUpShowingTheReadersIdentity) {
+  VirtualReader reader(kPaths, {});
+  ASSERT_TRUE(reader.ready());
+  const int device = usb.plug(usbk::kReaderIds, reader.usbSocket());
+  const Result r = run(MARKBENCH_USB_TEST_PATH, {"startupShowsTheReadersIdentity"},
+                       {{"QT_QPA_PLATFORM", "offscreen"},
+                        {"XDG_CONFIG_HOME", dir.file("config")},
+                        {"XDG_RUNTIME_DIR", dir.file("runtime")},
+                        {"XDG_CACHE_HOME", dir.file("cache")}});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("PASS   : MarkbenchUsbTest::startupShowsTheReadersIdentity()"), std::string::npos) << r.out;
+  // The probe and the four identity answers came through the emulated interface.
+  EXPECT_GE(usb.stats(device).inSubmitted, 5);
+  EXPECT_TRUE(reader.violations().empty()) << testing::PrintToString(reader.violations());
+}
+#endif
 
 }  // namespace
 
