@@ -25,7 +25,8 @@ CH375_API int32_t CH375SetTimeout(uint32_t index, uint32_t writeMs, uint32_t rea
  * number of bytes written. */
 CH375_API int32_t CH375WriteData(uint32_t index, void* buffer, uint32_t* length);
 
-/* Reads one transfer of at most *length bytes (and at most 64) into buffer.
+/* Reads the next transfer that carries bytes, at most *length of them (and at
+ * most 64), into buffer. A halted endpoint is cleared and read again.
  * Nonzero on success; *length is set to the number of bytes read. */
 CH375_API int32_t CH375ReadData(uint32_t index, void* buffer, uint32_t* length);
 

@@ -76,7 +76,8 @@ class FakeUsb : public ch375::UsbBackend {
     }
     return a.rc;
   }
-  void clearHalt(DeviceHandle, uint8_t) override {}
+  void clearHalt(DeviceHandle, uint8_t endpoint) override { cleared.push_back(endpoint); }
+  std::vector<uint8_t> cleared;  // endpoints whose halt was cleared
 
   size_t openHandles() const { return handleDevice_.size(); }
 
@@ -107,6 +108,15 @@ TEST_F(UsbDevicesTest, ReadersAreNumberedInEnumerationOrderAmongOtherDevices) {
   EXPECT_EQ(usb.deviceOf(second), deviceId(5));
   EXPECT_EQ(devices.open(2), nullptr);
   EXPECT_EQ(devices.open(ch375::kMaxDevices), nullptr);
+}
+
+TEST_F(UsbDevicesTest, ReadersAreNumberedByBusAndAddressWhateverOrderTheyAreListedIn) {
+  // libusb on Linux lists the device found last first.
+  usb.attached = {reader(3, 0x1a86, 9), other(4, 0x1d6b, 0x0002), reader(2, 0x4348, 4),
+                  {deviceId(5), 0x4348, 0x5537, 2, 1}};
+  EXPECT_EQ(usb.deviceOf(devices.open(0)), deviceId(2));
+  EXPECT_EQ(usb.deviceOf(devices.open(1)), deviceId(3));
+  EXPECT_EQ(usb.deviceOf(devices.open(2)), deviceId(5));
 }
 
 TEST_F(UsbDevicesTest, HandleIsReusedWhileTheDeviceStays) {
@@ -254,6 +264,46 @@ TEST_F(UsbDevicesTest, ReadsDeliverAtMostTheCallersRoom) {
     EXPECT_EQ(length, c.delivered);
     for (uint32_t i = c.delivered; i < buf.size(); ++i) ASSERT_EQ(buf[i], 0xEE) << i;
   }
+}
+
+TEST_F(UsbDevicesTest, HaltedEndpointIsClearedAndTheTransferTriedOnceMore) {
+  usb.attached = {reader(2)};
+  ASSERT_NE(devices.open(0), nullptr);
+  uint8_t buf[64] = {};
+  uint32_t length = 64;
+  usb.answers = {{LIBUSB_ERROR_PIPE, {}}, {LIBUSB_SUCCESS, Bytes(7, 1)}};
+  EXPECT_TRUE(devices.read(0, buf, &length));
+  EXPECT_EQ(length, 7u);
+  usb.answers = {{LIBUSB_ERROR_PIPE, {}}, {LIBUSB_SUCCESS, {}}};
+  length = 7;
+  EXPECT_TRUE(devices.write(0, buf, &length));
+  EXPECT_EQ(length, 7u);
+  EXPECT_EQ(usb.cleared, (std::vector<uint8_t>{0x82, 0x02}));
+
+  // Halted again at once: the read fails; the halt is cleared for the next one.
+  usb.answers = {{LIBUSB_ERROR_PIPE, {}}, {LIBUSB_ERROR_PIPE, {}}};
+  length = 64;
+  EXPECT_FALSE(devices.read(0, buf, &length));
+  EXPECT_EQ(length, 0u);
+  EXPECT_EQ(usb.cleared.size(), 4u);
+}
+
+TEST_F(UsbDevicesTest, ZeroLengthPacketsAreNoAnswer) {
+  usb.attached = {reader(2)};
+  ASSERT_NE(devices.open(0), nullptr);
+  uint8_t buf[64] = {};
+  uint32_t length = 64;
+  usb.answers = {{LIBUSB_SUCCESS, {}}, {LIBUSB_SUCCESS, {}}, {LIBUSB_SUCCESS, Bytes(7, 1)}};
+  EXPECT_TRUE(devices.read(0, buf, &length));
+  EXPECT_EQ(length, 7u);
+  EXPECT_EQ(usb.transfers.size(), 3u);
+
+  // A device that sends nothing else: the read gives up after a bounded number.
+  usb.transfers.clear();
+  length = 64;
+  EXPECT_TRUE(devices.read(0, buf, &length));
+  EXPECT_EQ(length, 0u);
+  EXPECT_EQ(usb.transfers.size(), static_cast<size_t>(ch375::kMaxEmptyPackets) + 1);
 }
 
 }  // namespace

@@ -116,17 +116,34 @@ TEST_F(UsbTransportTest, OneWaitIsOneReadFedToTheReceiver) {
   }
 }
 
-TEST_F(UsbTransportTest, FrameSplitOverTwoReadsCompletesOnTheSecond) {
+TEST_F(UsbTransportTest, ReadEndingInsideAFrameIsFollowedByAnotherForTheRest) {
   const Bytes data = frame(1, 1, 'D', Bytes{1, 2, 3, 4});
-  fake->reads = {{1, Bytes(data.begin(), data.begin() + 4), 4}, {1, Bytes(data.begin() + 4, data.end()), 6}};
   markdev::Transport* t = markdev::openUsb();
   ASSERT_NE(t, nullptr);
+
+  fake->reads = {{1, Bytes(data.begin(), data.begin() + 4), 4}, {1, Bytes(data.begin() + 4, data.end()), 6}};
   markdev::Receiver rx;
-  t->waitFrame(rx, false);
-  EXPECT_FALSE(rx.frameComplete);
   t->waitFrame(rx, false);
   EXPECT_TRUE(rx.frameComplete);
   EXPECT_EQ(rx.payload()[3], 4);
+  EXPECT_EQ(fake->readCalls, 2);
+
+  // The rest never comes: the wait ends with the frame incomplete.
+  fake->readCalls = 0;
+  fake->reads = {{1, Bytes(data.begin(), data.begin() + 4), 4}, {0, {}, 0}};
+  rx = {};
+  t->waitFrame(rx, false);
+  EXPECT_FALSE(rx.frameComplete);
+  EXPECT_EQ(fake->readCalls, 2);
+
+  // One byte at a time: still one wait, a read per byte.
+  fake->readCalls = 0;
+  fake->reads.clear();
+  for (uint8_t b : data) fake->reads.push_back({1, Bytes{b}, 1});
+  rx = {};
+  t->waitFrame(rx, false);
+  EXPECT_TRUE(rx.frameComplete);
+  EXPECT_EQ(fake->readCalls, static_cast<int>(data.size()));
 }
 
 TEST(UsbLibraryLoad, MissingFileOrMissingCallMeansUsbAbsent) {

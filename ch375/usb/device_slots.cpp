@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace ch375 {
@@ -77,6 +78,11 @@ DeviceHandle UsbDevices::open(uint32_t index) {
   std::vector<AttachedDevice> readers;
   for (const AttachedDevice& d : usb_.devices())
     if (isReader(d.vendor, d.product)) readers.push_back(d);
+  // libusb lists devices in no promised order (its Linux code lists the one
+  // found last first); bus and address give the order they were plugged in.
+  std::stable_sort(readers.begin(), readers.end(), [](const AttachedDevice& a, const AttachedDevice& b) {
+    return std::pair(a.bus, a.address) < std::pair(b.bus, b.address);
+  });
   const AttachedDevice* wanted = index < readers.size() ? &readers[index] : nullptr;
 
   // The same device still attached: keep its handle. Anything else (gone,
@@ -84,6 +90,19 @@ DeviceHandle UsbDevices::open(uint32_t index) {
   if (slot.handle && (!wanted || usb_.deviceOf(slot.handle) != wanted->id)) close(slot);
   if (!slot.handle && wanted) slot.handle = openDevice(*wanted);
   return slot.handle;
+}
+
+int UsbDevices::transfer(Slot& slot, uint8_t endpoint, uint8_t* data, int length, int* done, uint32_t timeoutMs) {
+  const int rc = usb_.bulkTransfer(slot.handle, endpoint, data, length, done, timeoutMs);
+  if (rc != LIBUSB_ERROR_PIPE) return rc;
+  // A halted endpoint stays halted until the host clears it; then the
+  // transfer is tried once more. A halt that comes back is cleared too, so
+  // that the next transfer finds the endpoint working.
+  usb_.clearHalt(slot.handle, endpoint);
+  *done = 0;
+  const int again = usb_.bulkTransfer(slot.handle, endpoint, data, length, done, timeoutMs);
+  if (again == LIBUSB_ERROR_PIPE) usb_.clearHalt(slot.handle, endpoint);
+  return again;
 }
 
 bool UsbDevices::setTimeouts(uint32_t index, uint32_t writeMs, uint32_t readMs) {
@@ -104,7 +123,7 @@ bool UsbDevices::write(uint32_t index, uint8_t* buffer, uint32_t* length) {
   for (uint32_t sent = 0; sent < wanted;) {
     const int n = static_cast<int>(std::min(wanted - sent, kTransferSize));
     int done = 0;
-    const int rc = usb_.bulkTransfer(slot.handle, kEndpointOut, buffer + sent, n, &done, slot.writeTimeoutMs);
+    const int rc = transfer(slot, kEndpointOut, buffer + sent, n, &done, slot.writeTimeoutMs);
     sent += static_cast<uint32_t>(std::clamp(done, 0, n));
     *length = sent;
     if (rc == LIBUSB_ERROR_NO_DEVICE) close(slot);
@@ -124,9 +143,14 @@ bool UsbDevices::read(uint32_t index, uint8_t* buffer, uint32_t* length) {
   // reader sends a full one. Bytes beyond the caller's room are dropped.
   uint8_t packet[kTransferSize];
   int done = 0;
-  const int rc = usb_.bulkTransfer(slot.handle, kEndpointIn, packet, kTransferSize, &done, slot.readTimeoutMs);
+  int rc = LIBUSB_SUCCESS;
+  // A packet of no bytes carries no answer: the answer comes in a later one.
+  for (int empty = 0; empty <= kMaxEmptyPackets; ++empty) {
+    done = 0;
+    rc = transfer(slot, kEndpointIn, packet, kTransferSize, &done, slot.readTimeoutMs);
+    if (rc != LIBUSB_SUCCESS || done > 0) break;
+  }
   if (rc == LIBUSB_ERROR_NO_DEVICE) close(slot);
-  if (rc == LIBUSB_ERROR_PIPE) usb_.clearHalt(slot.handle, kEndpointIn);
   // A time-out after part of a transfer still delivers what came.
   if (rc != LIBUSB_SUCCESS && !(rc == LIBUSB_ERROR_TIMEOUT && done > 0)) return false;
   const uint32_t n = std::min({static_cast<uint32_t>(std::max(done, 0)), room, kTransferSize});

@@ -1,5 +1,6 @@
-// The CH375 readers attached over USB, numbered in enumeration order, and the
-// open handle and time-outs of each number.
+// The CH375 readers attached over USB, numbered by bus and address (the
+// order they were plugged in), and the open handle and time-outs of each
+// number.
 #pragma once
 
 #include <array>
@@ -17,6 +18,8 @@ inline constexpr uint32_t kTransferSize = 64;
 inline constexpr uint32_t kDefaultTimeoutMs = 5000;
 inline constexpr uint8_t kEndpointOut = 0x02;
 inline constexpr uint8_t kEndpointIn = 0x82;
+// Zero-length packets a read skips before it gives up on an answer.
+inline constexpr int kMaxEmptyPackets = 16;
 
 // True for the vendor:product pairs of the reader's USB chip.
 bool isReader(uint16_t vendor, uint16_t product);
@@ -36,7 +39,8 @@ class UsbDevices {
   DeviceHandle open(uint32_t index);
   bool setTimeouts(uint32_t index, uint32_t writeMs, uint32_t readMs);
   // Bulk transfers on an open device. A device found unplugged is closed, so
-  // the next open looks for it afresh.
+  // the next open looks for it afresh. A read delivers the next packet that
+  // holds bytes: zero-length packets are skipped.
   bool write(uint32_t index, uint8_t* buffer, uint32_t* length);
   bool read(uint32_t index, uint8_t* buffer, uint32_t* length);
 
@@ -49,6 +53,8 @@ class UsbDevices {
 
   DeviceHandle openDevice(const AttachedDevice& device);
   void close(Slot& slot);
+  // One bulk transfer; a halted endpoint is cleared and the transfer tried again.
+  int transfer(Slot& slot, uint8_t endpoint, uint8_t* data, int length, int* done, uint32_t timeoutMs);
 
   UsbBackend& usb_;
   MessageSink messages_;

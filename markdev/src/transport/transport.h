@@ -18,7 +18,8 @@ class Transport {
   virtual void sendFrame(std::span<const uint8_t> frame) = 0;
 
   // Feeds received bytes, in order, to rx until it has completed a frame or
-  // the wait ends. USB: exactly one read of up to 64 bytes. Serial: until
+  // the wait ends. USB: one read of up to 64 bytes, and more while a frame
+  // has begun and is not complete. Serial: until
   // rx.frameComplete or the full limit (the short limit when shortWait).
   virtual void waitFrame(Receiver& rx, bool shortWait) = 0;
 

@@ -26,15 +26,21 @@ void UsbTransport::sendFrame(std::span<const uint8_t> frame) {
 }
 
 void UsbTransport::waitFrame(Receiver& rx, bool /*shortWait: a USB read has one fixed time-out*/) {
-  std::array<uint8_t, kUsbChunkSize> buffer{};
-  uint32_t length = kUsbChunkSize;
-  const int32_t ok = fn_.readData(kUsbDeviceIndex, buffer.data(), &length);
-  // Only the low byte of the result counts.
-  if ((ok & 0xFF) == 0 || length == 0) return;
-  // Never trust the reported length beyond the buffer.
-  const uint32_t n = std::min(length, kUsbChunkSize);
-  if (rawTrace) traceRaw(*rawTrace, '<', std::span(buffer.data(), n));
-  for (uint32_t i = 0; i < n; ++i) feedByte(rx, buffer[i]);
+  // A read that ends inside a frame (the device sent it in two packets) is
+  // followed by another for the rest; a frame is at most 64 bytes, so this
+  // ends after as many reads at the most.
+  for (uint32_t reads = 0; reads < kUsbChunkSize; ++reads) {
+    std::array<uint8_t, kUsbChunkSize> buffer{};
+    uint32_t length = kUsbChunkSize;
+    const int32_t ok = fn_.readData(kUsbDeviceIndex, buffer.data(), &length);
+    // Only the low byte of the result counts.
+    if ((ok & 0xFF) == 0 || length == 0) return;
+    // Never trust the reported length beyond the buffer.
+    const uint32_t n = std::min(length, kUsbChunkSize);
+    if (rawTrace) traceRaw(*rawTrace, '<', std::span(buffer.data(), n));
+    for (uint32_t i = 0; i < n; ++i) feedByte(rx, buffer[i]);
+    if (rx.frameComplete || rx.state == 0) return;
+  }
 }
 
 }  // namespace markdev

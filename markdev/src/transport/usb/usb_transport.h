@@ -1,5 +1,6 @@
 // The link over USB: every frame is one write, every wait one read of up to
-// 64 bytes whose bytes go to the receiver in order.
+// 64 bytes whose bytes go to the receiver in order (and further reads while
+// the read ended inside a frame).
 #pragma once
 
 #include "transport/transport.h"
