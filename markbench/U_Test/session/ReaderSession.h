@@ -16,6 +16,7 @@
 
 #include <array>
 #include <functional>
+#include <utility>
 
 // What the program asks of the world outside it. Tests replace these to read
 // messages and requests instead of showing or doing them.
@@ -64,6 +65,14 @@ public:
     void ProcessMessages();
     // A device command is under way: timer work that can wait skips its turn.
     bool DeviceBusy() const { return Device.IsBusy(); }
+    // The operator's input reaches the control during a device command
+    // whenever passes() is true (always, when it is empty); other input waits
+    // until the command is done. For controls that stop, pause or close and
+    // then start no command of their own.
+    void LetThroughDuringCommands(QWidget* control, std::function<bool()> passes = {})
+    {
+        Device.Input.LetThrough(control, std::move(passes));
+    }
 
     static QString CardErrorMessages(int code) { return ::CardErrorMessages(code); }
 
