@@ -10,7 +10,13 @@
 //   gui_fw_write_ratio   a 64 KiB update through the firmware page divided by
 //                        omrcmd --write of the same image, each without the
 //                        fixed waits of the write (1 s and 3 s)
-// and those of the gray-level, curve and card-reading pages (PageFigures.cpp).
+//   gui_fw_write_overhead_ms  the page's time minus omrcmd's, in ms
+// and those of the gray-level, curve and card-reading pages (PageFigures.cpp)
+// and the window's answer times during long operations (LatencyFigures.cpp),
+// with the worst of them over all operations:
+//   gui_latency_max_ms        the latest a 5 ms timer fired
+//   gui_input_latency_max_ms  the longest a click waited for its effect
+#include "LatencyFigures.h"
 #include "Page7Firmware.h"
 #include "PageFigures.h"
 #include "TestEnvironment.h"
@@ -185,7 +191,39 @@ double MeasureFirmwareWriteRatio()
     }
     std::printf("gui_fw_write_s: %.3f\n", pageSeconds);
     std::printf("omrcmd_fw_write_s: %.3f\n", toolSeconds);
+    std::printf("gui_fw_write_overhead_ms: %.1f\n", (pageSeconds - toolSeconds) * 1000);
     return pageSeconds / toolSeconds;
+}
+// Runs each latency operation in a child process, prints its figures and
+// then the worst over all of them; false when one failed.
+bool MeasureLatencies()
+{
+    double worstTimer = 0;
+    double worstInput = 0;
+    for (const QString& operation : LatencyOperations) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--latency"), operation});
+        if (!child.waitForFinished(300000) || child.exitCode() != 0) {
+            std::fprintf(stderr, "latency of %s failed\n", qPrintable(operation));
+            return false;
+        }
+        for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            std::printf("%s\n", line.constData());
+            const QList<QByteArray> parts = line.split(':');
+            const double value = parts.value(1).trimmed().toDouble();
+            if (parts[0].startsWith("gui_latency_") && parts[0].endsWith("_max_ms"))
+                worstTimer = std::max(worstTimer, value);
+            else if (parts[0].startsWith("gui_input_latency_"))
+                worstInput = std::max(worstInput, value);
+        }
+        std::fflush(stdout);
+    }
+    std::printf("gui_latency_max_ms: %.2f\n", worstTimer);
+    std::printf("gui_input_latency_max_ms: %.2f\n", worstInput);
+    return true;
 }
 }  // namespace
 
@@ -201,6 +239,11 @@ int main(int argc, char* argv[])
         return MeasureStartup();
     if (const qsizetype at = application.arguments().indexOf(QStringLiteral("--page-figure")); at > 0)
         return MeasurePageFigure(application.arguments().value(at + 1));
+    if (const qsizetype at = application.arguments().indexOf(QStringLiteral("--latency")); at > 0)
+        return MeasureLatency(application.arguments().value(at + 1));
+    // Only the latency figures (one operation, or all of them).
+    if (application.arguments().contains(QStringLiteral("--latencies")))
+        return MeasureLatencies() ? 0 : 1;
 
     std::vector<double> startups;
     for (int run = 0; run < StartupRuns; ++run) {
@@ -237,5 +280,5 @@ int main(int argc, char* argv[])
             return 1;
         }
     }
-    return 0;
+    return MeasureLatencies() ? 0 : 1;
 }
