@@ -53,7 +53,7 @@ public:
     // once a reply fails keepGoing (called on the device thread: it may only
     // look at the reply) or budgetMs have passed. Returns the replies of the
     // commands sent, in order; ReplyBuffer holds the last one. The window
-    // handles its messages between two runs, not between two commands.
+    // handles its events during the run as during any command.
     QList<QByteArray> SendCommands(const QList<QByteArray>& commands,
                                    const std::function<bool(const QByteArray& reply)>& keepGoing, int budgetMs);
     // "r A 001" + spaces + "/" (longForm) or "001" + spaces + "/"; the window's
