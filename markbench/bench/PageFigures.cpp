@@ -61,12 +61,13 @@ bool WaitForPaint(QWidget& widget)
     return watch.Painted;
 }
 
-// A reader with the deck and a started window on it; false when either
-// failed (the reason is on standard error).
-bool StartReader(Omrsim& reader, QTemporaryDir& folder, const QByteArray& deck, RecordingWorkbench& bench)
+}  // namespace
+
+bool StartReader(Omrsim& reader, QTemporaryDir& folder, const QByteArray& deck, RecordingWorkbench& bench,
+                 Omrsim::Link link, const QStringList& readerArguments)
 {
-    const QStringList deckArguments = DeckArguments(folder, deck);
-    if (deckArguments.isEmpty() || !reader.Start(Omrsim::Link::Usb, deckArguments)) {
+    const QStringList deckArguments = deck.isEmpty() ? QStringList() : DeckArguments(folder, deck);
+    if ((!deck.isEmpty() && deckArguments.isEmpty()) || !reader.Start(link, deckArguments + readerArguments)) {
         std::fprintf(stderr, "%s\n", qPrintable(reader.Error()));
         return false;
     }
@@ -78,6 +79,8 @@ bool StartReader(Omrsim& reader, QTemporaryDir& folder, const QByteArray& deck, 
     bench.Form->Session.Hooks.CommandSent = nullptr;
     return true;
 }
+
+namespace {
 
 bool MeasureCardRun()
 {

@@ -10,7 +10,16 @@
 //   gui_fw_write_ratio   a 64 KiB update through the firmware page divided by
 //                        omrcmd --write of the same image, each without the
 //                        fixed waits of the write (1 s and 3 s)
-// and those of the gray-level, curve and card-reading pages (PageFigures.cpp).
+//   gui_fw_write_overhead_ms  the page's time minus that of the same
+//                        update straight through markdev in this process
+//                        (the page's own share; omrcmd's time also holds
+//                        its start and connection), in ms
+// and those of the gray-level, curve and card-reading pages (PageFigures.cpp)
+// and the window's answer times during long operations (LatencyFigures.cpp),
+// with the worst of them over all operations:
+//   gui_latency_max_ms        the latest a 5 ms timer fired
+//   gui_input_latency_max_ms  the longest a click waited for its effect
+#include "LatencyFigures.h"
 #include "Page7Firmware.h"
 #include "PageFigures.h"
 #include "TestEnvironment.h"
@@ -26,12 +35,15 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <cstdio>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -132,6 +144,57 @@ double MeasureLinkTestRatio()
     return pageRate / plainRate;
 }
 
+// The firmware transfer straight through markdev, without a window.
+class PlainPort : public firmware::ReaderPort {
+public:
+    PlainPort(void (*send)(const char*), void (*fetch)(char*)) : Send(send), Fetch(fetch) {}
+    std::string Command(std::string_view text) override
+    {
+        const std::string command(text);
+        Send(command.c_str());
+        Fetch(Reply.data());
+        return std::string(Reply.data(), strnlen(Reply.data(), Reply.size()));
+    }
+    firmware::Bytes ReadBack(std::string_view text, std::size_t length) override
+    {
+        Command(text);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(Reply.data());
+        return firmware::Bytes(bytes, bytes + std::min(length, Reply.size()));
+    }
+    void Wait(int milliseconds) override { QThread::msleep(static_cast<unsigned long>(milliseconds)); }
+    void Progress(int) override {}
+
+private:
+    void (*Send)(const char*);
+    void (*Fetch)(char*);
+    std::array<char, 1024> Reply{};
+};
+
+// The best of a few updates of image straight through markdev (the online
+// check first, as the page makes it), without the fixed waits; -1 when one
+// failed.
+double PlainWriteSeconds(const QByteArray& image)
+{
+    QLibrary library(MarkdevPath());
+    auto send = reinterpret_cast<void (*)(const char*)>(library.resolve("OmrS"));
+    auto fetch = reinterpret_cast<void (*)(char*)>(library.resolve("OmrG"));
+    if (!send || !fetch)
+        return -1;
+    PlainPort port(send, fetch);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(image.constData());
+    double best = 1e9;
+    for (int round = 0; round < FirmwareRounds; ++round) {
+        QElapsedTimer clock;
+        clock.start();
+        port.Command("R m/");
+        if (firmware::WriteImage(port, {bytes, static_cast<std::size_t>(image.size())}).Result
+            != firmware::WriteResult::Outcome::Written)
+            return -1;
+        best = std::min(best, clock.nsecsElapsed() / 1e9 - FixedWaitSeconds);
+    }
+    return best;
+}
+
 // A 64 KiB update through the firmware page, divided by omrcmd --write of
 // the same image; both without the write's fixed waits.
 double MeasureFirmwareWriteRatio()
@@ -169,6 +232,11 @@ double MeasureFirmwareWriteRatio()
             return -1;
         }
     }
+    const double plainSeconds = PlainWriteSeconds(image);
+    if (plainSeconds < 0) {
+        std::fprintf(stderr, "update straight through markdev failed\n");
+        return -1;
+    }
     double toolSeconds = 1e9;
     for (int round = 0; round < FirmwareRounds; ++round) {
         // The program beside this one, reaching the same reader.
@@ -185,7 +253,40 @@ double MeasureFirmwareWriteRatio()
     }
     std::printf("gui_fw_write_s: %.3f\n", pageSeconds);
     std::printf("omrcmd_fw_write_s: %.3f\n", toolSeconds);
+    std::printf("markdev_fw_write_s: %.3f\n", plainSeconds);
+    std::printf("gui_fw_write_overhead_ms: %.1f\n", (pageSeconds - plainSeconds) * 1000);
     return pageSeconds / toolSeconds;
+}
+// Runs each latency operation in a child process, prints its figures and
+// then the worst over all of them; false when one failed.
+bool MeasureLatencies()
+{
+    double worstTimer = 0;
+    double worstInput = 0;
+    for (const QString& operation : LatencyOperations) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--latency"), operation});
+        if (!child.waitForFinished(300000) || child.exitCode() != 0) {
+            std::fprintf(stderr, "latency of %s failed\n", qPrintable(operation));
+            return false;
+        }
+        for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            std::printf("%s\n", line.constData());
+            const QList<QByteArray> parts = line.split(':');
+            const double value = parts.value(1).trimmed().toDouble();
+            if (parts[0].startsWith("gui_latency_") && parts[0].endsWith("_max_ms"))
+                worstTimer = std::max(worstTimer, value);
+            else if (parts[0].startsWith("gui_input_latency_"))
+                worstInput = std::max(worstInput, value);
+        }
+        std::fflush(stdout);
+    }
+    std::printf("gui_latency_max_ms: %.2f\n", worstTimer);
+    std::printf("gui_input_latency_max_ms: %.2f\n", worstInput);
+    return true;
 }
 }  // namespace
 
@@ -201,6 +302,11 @@ int main(int argc, char* argv[])
         return MeasureStartup();
     if (const qsizetype at = application.arguments().indexOf(QStringLiteral("--page-figure")); at > 0)
         return MeasurePageFigure(application.arguments().value(at + 1));
+    if (const qsizetype at = application.arguments().indexOf(QStringLiteral("--latency")); at > 0)
+        return MeasureLatency(application.arguments().value(at + 1));
+    // Only the latency figures (one operation, or all of them).
+    if (application.arguments().contains(QStringLiteral("--latencies")))
+        return MeasureLatencies() ? 0 : 1;
 
     std::vector<double> startups;
     for (int run = 0; run < StartupRuns; ++run) {
@@ -237,5 +343,5 @@ int main(int argc, char* argv[])
             return 1;
         }
     }
-    return 0;
+    return MeasureLatencies() ? 0 : 1;
 }

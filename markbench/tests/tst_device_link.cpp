@@ -1,12 +1,18 @@
 // The device thread: jobs run there, one at a time, while the window's
-// thread waits with its timers still firing.
+// thread waits with its timers still firing and its input sorted by the gate.
 #include "DeviceLink.h"
 
+#include <QDialog>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <atomic>
+#include <map>
 
 class DeviceLinkTest : public QObject {
     Q_OBJECT
@@ -14,6 +20,8 @@ private slots:
     void jobsRunOnTheDeviceThreadOneAtATime();
     void bindingNeedsBothEntryPoints();
     void jobsFinishWhileTheApplicationQuits();
+    void inputDuringAJob_data();
+    void inputDuringAJob();
 };
 
 void DeviceLinkTest::jobsRunOnTheDeviceThreadOneAtATime()
@@ -82,6 +90,75 @@ void DeviceLinkTest::jobsFinishWhileTheApplicationQuits()
     });
     QVERIFY(secondDone);
     QVERIFY(!link.IsBusy());
+}
+
+void DeviceLinkTest::inputDuringAJob_data()
+{
+    QTest::addColumn<QStringList>("clicked");
+    QTest::addColumn<QStringList>("actingDuringJob");
+    QTest::addColumn<QStringList>("actingAfterJob");
+    QTest::newRow("page change") << QStringList{"tab"} << QStringList{"tab"} << QStringList{};
+    QTest::newRow("stop control") << QStringList{"stop"} << QStringList{"stop"} << QStringList{};
+    QTest::newRow("stop control that would start") << QStringList{"start or stop"} << QStringList{}
+                                                   << QStringList{"start or stop"};
+    QTest::newRow("other controls, in order") << QStringList{"second", "first"} << QStringList{}
+                                              << QStringList{"second", "first"};
+    QTest::newRow("modal dialog") << QStringList{"dialog"} << QStringList{"dialog"} << QStringList{};
+}
+
+void DeviceLinkTest::inputDuringAJob()
+{
+    QFETCH(QStringList, clicked);
+    QFETCH(QStringList, actingDuringJob);
+    QFETCH(QStringList, actingAfterJob);
+
+    DeviceLink link;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* pages = new QTabWidget(&window);
+    pages->addTab(new QWidget, QStringLiteral("one"));
+    pages->addTab(new QWidget, QStringLiteral("two"));
+    layout->addWidget(pages);
+    std::map<QString, QPushButton*> buttons;
+    for (const char* name : {"stop", "start or stop", "first", "second"}) {
+        buttons[QLatin1String(name)] = new QPushButton(QLatin1String(name), &window);
+        layout->addWidget(buttons[QLatin1String(name)]);
+    }
+    link.Input.LetThrough(buttons["stop"]);
+    link.Input.LetThrough(buttons["start or stop"], [] { return false; });
+    window.show();
+    QDialog dialog(&window);
+    auto* dialogButton = new QPushButton(QStringLiteral("OK"), &dialog);
+    buttons["dialog"] = dialogButton;
+    if (clicked.contains(QStringLiteral("dialog")))
+        dialog.open();
+
+    std::atomic<bool> jobRunning{false};
+    QStringList during;
+    QStringList after;
+    auto record = [&](const QString& name) { (jobRunning ? during : after).append(name); };
+    for (auto& [name, button] : buttons)
+        QObject::connect(button, &QPushButton::clicked, [&record, name = name] { record(name); });
+    QObject::connect(pages, &QTabWidget::currentChanged, [&record] { record(QStringLiteral("tab")); });
+
+    QTimer::singleShot(50, [&] {
+        for (const QString& name : clicked) {
+            if (name == QLatin1String("tab"))
+                QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(1).center());
+            else
+                QTest::mouseClick(buttons[name], Qt::LeftButton);
+        }
+    });
+    link.Run([&] {
+        jobRunning = true;
+        QThread::msleep(300);
+        jobRunning = false;
+    });
+    QCOMPARE(during, actingDuringJob);
+    QCOMPARE(after, QStringList{});
+    // Held input arrives when the window next handles its events.
+    QTRY_COMPARE(after, actingAfterJob);
+    QVERIFY(!link.Input.Holding());
 }
 
 QTEST_MAIN(DeviceLinkTest)

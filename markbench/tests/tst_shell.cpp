@@ -1,6 +1,7 @@
 // Start-up, binding, identity and the buttons it enables, page change,
 // closing and the single instance. Each function runs in a process of its
 // own (see CMakeLists.txt): markdev keeps its connection for the process.
+#include "Page5LinkTest.h"
 #include "ReplyText.h"
 #include "SampleGrid.h"
 #include "Settings.h"
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -29,6 +31,8 @@ private slots:
     void closing();
     void secondInstanceEndsSilently();
     void clockTicksWhileACommandWaits();
+    void inputWhileACommandWaits();
+    void closingWhileACommandWaits();
 };
 
 void ShellTest::identityAndButtons_data()
@@ -277,6 +281,97 @@ void ShellTest::clockTicksWhileACommandWaits()
     QVERIFY2(sent == (QList<QByteArray>{"R m/", "R gcv/"}), (sent.join(" | ") + " ; " + bench.MessageTexts()).constData());
     QVERIFY2(ticks.count() >= 1, "the clock stood still while the command waited");
     QVERIFY(!bench.Find<QLineEdit>("Edit25")->text().isEmpty());
+}
+
+// The reader answers start-up and the page's online check, then falls silent:
+// "R gcv/" waits the library's full second. Returns the started window.
+static bool StartWithSilentReader(Omrsim& reader, RecordingWorkbench& bench)
+{
+    if (!reader.Start(Omrsim::Link::Serial, {"--silent-after", "7"})) {
+        qWarning("%s", qPrintable(reader.Error()));
+        return false;
+    }
+    if (!bench.Start() || !bench.Messages.isEmpty())
+        return false;
+    bench.TakeCommands();
+    return true;
+}
+
+void ShellTest::inputWhileACommandWaits()
+{
+    if (!OmrsimAvailable())
+        QSKIP("omrsim is not built");
+    Omrsim reader;
+    RecordingWorkbench bench;
+    QVERIFY(StartWithSilentReader(reader, bench));
+    auto* pages = bench.Find<QTabWidget>("RzPageControl1");
+    auto* serialTest = bench.Find<QPushButton>("RzButton35");
+    QVERIFY(serialTest->isEnabled());
+
+    // In the middle of the silent command: a page change, then a click that
+    // would start the serial link test.
+    bool busyAtPageChange = false;
+    QObject::connect(pages, &QTabWidget::currentChanged, [&] { busyAtPageChange = bench.Form->Session.DeviceBusy(); });
+    QTimer::singleShot(200, [&] {
+        QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(5).center());
+        QTest::mouseClick(serialTest, Qt::LeftButton);
+    });
+    QTest::mouseClick(bench.Find<QPushButton>("RzButton1"), Qt::LeftButton);
+
+    QCOMPARE(pages->currentIndex(), 5);
+    QVERIFY2(busyAtPageChange, "the page changed only after the command");
+    // The link test did not start inside the other page's command.
+    QCOMPARE(bench.TakeCommands(), (QList<QByteArray>{"R m/", "R gcv/"}));
+    QCOMPARE(serialTest->text(), QStringLiteral("開始測試"));
+    QCOMPARE(bench.MessageTexts(), QByteArray("Error (R gcv/) 08"));
+
+    // It starts once the window handles its events; its own button, now a
+    // stop button, ends it in the middle of a probe.
+    bool stopped = false;
+    bool stoppedDuringProbe = false;
+    QString captionAtStop;
+    QTimer::singleShot(300, [&] {
+        captionAtStop = serialTest->text();
+        stoppedDuringProbe = bench.Form->Session.DeviceBusy();
+        QTest::mouseClick(serialTest, Qt::LeftButton);
+        stopped = true;
+    });
+    QTRY_VERIFY(stopped);
+    QTRY_COMPARE(serialTest->text(), QStringLiteral("開始測試"));
+    QCOMPARE(captionAtStop, QStringLiteral("停止測試"));
+    QVERIFY(stoppedDuringProbe);
+    QVERIFY(bench.Find<QLineEdit>("Edit15")->text().toInt() >= 1);
+}
+
+void ShellTest::closingWhileACommandWaits()
+{
+    if (!OmrsimAvailable())
+        QSKIP("omrsim is not built");
+    Omrsim reader;
+    RecordingWorkbench bench;
+    QVERIFY(StartWithSilentReader(reader, bench));
+    // The program's own ending: every event loop stops, the one the command
+    // waits in too.
+    bench.Form->Session.Hooks.EndApplication = [] {
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    };
+    QStringList steps;
+    QTimer::singleShot(0, [&] {
+        QTest::mouseClick(bench.Find<QPushButton>("RzButton1"), Qt::LeftButton);
+        steps.append(QStringLiteral("operation ended"));
+    });
+    QTimer::singleShot(300, [&] {
+        if (bench.Form->Session.DeviceBusy())
+            steps.append(QStringLiteral("closed during the command"));
+        bench.Form->close();
+    });
+    QCoreApplication::exec();
+    steps.append(QStringLiteral("program ended"));
+
+    QCOMPARE(steps, (QStringList{"closed during the command", "operation ended", "program ended"}));
+    QVERIFY(!bench.Form->isVisible());
+    QVERIFY(!bench.Form->Session.DeviceBusy());
+    QCOMPARE(bench.TakeCommands(), (QList<QByteArray>{"R m/", "R gcv/"}));
 }
 
 #include "tst_shell.moc"

@@ -91,6 +91,9 @@ Page1Acquisition::Page1Acquisition(ReaderSession& session, QWidget* parent) : QW
     BJ_Button->setObjectName(QStringLiteral("BJ_Button"));
     BJ_Button->setGeometry(560, 376, 120, 32);
     connect(BJ_Button, &QPushButton::clicked, this, &Page1Acquisition::BJ_ButtonClick);
+    // While acquisition runs, the start/stop button only stops it, also in
+    // the middle of a tick's command.
+    Session.LetThroughDuringCommands(CJszButten, [this] { return SZTimer->isActive(); });
 }
 
 void Page1Acquisition::WriteGridHeader()

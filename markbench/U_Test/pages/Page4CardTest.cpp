@@ -146,6 +146,10 @@ Page4CardTest::Page4CardTest(ReaderSession& session, QWidget* parent)
     connect(RzButton46, &QPushButton::clicked, this, &Page4CardTest::RzButton46Click);
     connect(RzCheckBox2, &QCheckBox::clicked, this, &Page4CardTest::RzCheckBox2Click);
     connect(RzCheckBox13, &QCheckBox::clicked, this, &Page4CardTest::RzCheckBox13Click);
+    // What ends a run reaches the page in the middle of a card's command:
+    // unticking "連續讀卡", and the loop's button while it reads "停止讀卡".
+    Session.LetThroughDuringCommands(RzCheckBox14);
+    Session.LetThroughDuringCommands(RzButton46, [this] { return RzButton46->text() == StopCaption; });
 }
 
 void Page4CardTest::ResetCardCount()

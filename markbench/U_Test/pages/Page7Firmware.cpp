@@ -25,7 +25,11 @@
 #include <optional>
 
 namespace {
-constexpr int ChunkGroupBudgetMs = 10;
+// The window answers during a group as between groups; the budget only
+// bounds how long the progress bar stands still. A full group of 2 KiB takes
+// about 230 ms on a 115200-baud line, and every group ends with a pause of
+// the line while the window takes the replies and hands over the next one.
+constexpr int ChunkGroupBudgetMs = 250;
 
 // The hourglass for as long as the object lives.
 struct BusyCursor {
@@ -72,8 +76,7 @@ public:
         Busy.emplace();
         SetBarColour();
     }
-    // A group of chunks crosses to the device thread at once; the window
-    // handles its messages between two groups, at least every
+    // A group of chunks crosses to the device thread at once, for at most
     // ChunkGroupBudgetMs.
     std::vector<std::string> CommandsWhileGo(const std::vector<std::string>& texts) override
     {

@@ -62,7 +62,8 @@ struct JobWait {
 
 void DeviceLink::Run(const std::function<void()>& job)
 {
-    ++JobsInFlight;
+    if (JobsInFlight++ == 0)
+        Input.Hold();
     auto wait = std::make_shared<JobWait>();
     QEventLoop waitForJob;
     wait->Loop = &waitForJob;
@@ -74,7 +75,7 @@ void DeviceLink::Run(const std::function<void()>& job)
             QMetaObject::invokeMethod(wait->Loop, &QEventLoop::quit, Qt::QueuedConnection);
         wait->Finished.notify_all();
     }, Qt::QueuedConnection);
-    waitForJob.exec(QEventLoop::ExcludeUserInputEvents);
+    waitForJob.exec();
 
     // The loop also ends when the application quits (the window was closed
     // during a command), and then no loop runs any more: wait for the job
@@ -82,7 +83,9 @@ void DeviceLink::Run(const std::function<void()>& job)
     std::unique_lock<std::mutex> guard(wait->Lock);
     wait->Loop = nullptr;
     wait->Finished.wait(guard, [&wait] { return wait->Done; });
-    --JobsInFlight;
+    guard.unlock();
+    if (--JobsInFlight == 0)
+        Input.Release();
 }
 
 QStringList DefaultMarkdevCandidates()

@@ -2,12 +2,16 @@
 //
 // markdev calls block for up to seconds, so they run on a device thread of
 // their own. Run() keeps the caller's sequential shape: it hands the job to
-// the device thread and waits in a nested event loop that lets the window
-// repaint and timers fire but holds user input back until the job is done.
-// Jobs run one at a time, in the order they were handed over: a Run() started
-// from a timer during another one queues its job behind it and returns
-// first (the nested loops unwind innermost first).
+// the device thread and waits in a nested event loop where the window
+// repaints, timers fire, and the operator's input passes the gate (Input):
+// page changes, stop controls, modal dialogs and closing act at once, other
+// input waits until no job is under way. Jobs run one at a time, in the
+// order they were handed over: a Run() started from a timer or a stop
+// control during another one queues its job behind it and returns first
+// (the nested loops unwind innermost first).
 #pragma once
+
+#include "CommandInputGate.h"
 
 #include <QByteArray>
 #include <QLibrary>
@@ -37,6 +41,8 @@ public:
     void Run(const std::function<void()>& job);
     // A job is under way: timer work that can wait should skip its turn.
     bool IsBusy() const { return JobsInFlight > 0; }
+    // What the operator's input does while a job is under way.
+    CommandInputGate Input;
 
     OmrSFunction OmrS = nullptr;
     OmrGFunction OmrG = nullptr;

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -127,7 +128,11 @@ void ReaderSession::PumpWait(int milliseconds)
     while (clock.elapsed() < milliseconds) {
         QEventLoop wait;
         QTimer::singleShot(milliseconds - clock.elapsed(), Qt::PreciseTimer, &wait, &QEventLoop::quit);
-        wait.exec();
+        // No loop runs once the application is ending (the window was
+        // closed during an operation): the operation still gets its time,
+        // without spinning.
+        if (wait.exec() < 0)
+            QThread::msleep(static_cast<unsigned long>(std::max<qint64>(milliseconds - clock.elapsed(), 0)));
     }
 }
 

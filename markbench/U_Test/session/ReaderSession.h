@@ -16,6 +16,7 @@
 
 #include <array>
 #include <functional>
+#include <utility>
 
 // What the program asks of the world outside it. Tests replace these to read
 // messages and requests instead of showing or doing them.
@@ -52,7 +53,7 @@ public:
     // once a reply fails keepGoing (called on the device thread: it may only
     // look at the reply) or budgetMs have passed. Returns the replies of the
     // commands sent, in order; ReplyBuffer holds the last one. The window
-    // handles its messages between two runs, not between two commands.
+    // handles its events during the run as during any command.
     QList<QByteArray> SendCommands(const QList<QByteArray>& commands,
                                    const std::function<bool(const QByteArray& reply)>& keepGoing, int budgetMs);
     // "r A 001" + spaces + "/" (longForm) or "001" + spaces + "/"; the window's
@@ -64,6 +65,14 @@ public:
     void ProcessMessages();
     // A device command is under way: timer work that can wait skips its turn.
     bool DeviceBusy() const { return Device.IsBusy(); }
+    // The operator's input reaches the control during a device command
+    // whenever passes() is true (always, when it is empty); other input waits
+    // until the command is done. For controls that stop, pause or close and
+    // then start no command of their own.
+    void LetThroughDuringCommands(QWidget* control, std::function<bool()> passes = {})
+    {
+        Device.Input.LetThrough(control, std::move(passes));
+    }
 
     static QString CardErrorMessages(int code) { return ::CardErrorMessages(code); }
 
