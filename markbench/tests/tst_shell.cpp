@@ -1,21 +1,28 @@
 // Start-up, binding, identity and the buttons it enables, page change,
 // closing and the single instance. Each function runs in a process of its
 // own (see CMakeLists.txt): markdev keeps its connection for the process.
+#include "IniFile.h"
+#include "OpenDocument.h"
 #include "Page5LinkTest.h"
 #include "ReplyText.h"
 #include "SampleGrid.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
 
+#include <QDesktopServices>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
+
+#include <sys/stat.h>
 
 class ShellTest : public QObject {
     Q_OBJECT
@@ -29,6 +36,8 @@ private slots:
     void pageChangeStopsAcquisition();
     void closing_data();
     void closing();
+    void hostileSettings_data();
+    void hostileSettings();
     void secondInstanceEndsSilently();
     void clockTicksWhileACommandWaits();
     void inputWhileACommandWaits();
@@ -224,6 +233,141 @@ void ShellTest::closing()
     }
     QSettings settings(SettingsFilePath(), QSettings::IniFormat);
     QCOMPARE(settings.contains(QStringLiteral("Rigtest/file")), writeKey);
+}
+
+// Stands in for the desktop: records the file URLs it is asked to open.
+class DesktopStandIn : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> Opened;
+public slots:
+    void open(const QUrl& url) { Opened.append(url); }
+};
+
+void ShellTest::hostileSettings_data()
+{
+    // made: what stands at the settings file's place ("key": a settings file
+    // whose key names the document); document: the path the key names,
+    // inside the test's folder; opened: whether the desktop is asked to open it.
+    QTest::addColumn<QString>("made");
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("binary garbage") << "garbage" << "" << false;
+    QTest::newRow("100 MB") << "huge" << "doc.txt" << false;
+    QTest::newRow("no read permission") << "unreadable" << "doc.txt" << false;
+    QTest::newRow("folder in its place") << "folder" << "" << false;
+    QTest::newRow("pipe in its place") << "pipe" << "" << false;
+    QTest::newRow("device in its place") << "device" << "" << false;
+    QTest::newRow("missing file") << "key" << "missing.txt" << true;
+    QTest::newRow("folder") << "key" << "a folder" << true;
+    QTest::newRow("program") << "key" << "run-me.sh" << true;
+    QTest::newRow("spaces and non-ASCII") << "key" << "報告 2026/Ärger über ø.txt" << true;
+    QTest::newRow("shell and INI characters") << "key" << "a;b,c $(touch x) `y` 'q\" #d.txt" << true;
+}
+
+void ShellTest::hostileSettings()
+{
+    QFETCH(QString, made);
+    QFETCH(QString, document);
+    QFETCH(bool, opened);
+    QTemporaryDir folder;
+    const QString documentPath = document.isEmpty() ? QString() : folder.filePath(document);
+    const QString settingsPath = SettingsFilePath();
+    QDir(settingsPath).removeRecursively();
+    QFile::remove(settingsPath);
+    QDir().mkpath(QFileInfo(settingsPath).path());
+
+    // What another program might have written: a comment, another section,
+    // then the key.
+    const QByteArray keyText = "; written elsewhere\r\n[Other]\r\nfile=keep\r\n[Rigtest]\r\nfile=" + documentPath.toUtf8()
+                               + "\r\n";
+    QByteArray garbage(4096, '\0');
+    QRandomGenerator bytes(7);
+    for (char& byte : garbage)
+        byte = static_cast<char>(bytes.bounded(256));
+    QFile settings(settingsPath);
+    if (made == "garbage") {
+        QVERIFY(settings.open(QIODevice::WriteOnly) && settings.write(garbage) == garbage.size());
+    } else if (made == "huge") {
+        QVERIFY(settings.open(QIODevice::WriteOnly) && settings.write(keyText) == keyText.size());
+        const QByteArray filler(1 << 20, 'x');
+        for (int i = 0; i < 100; ++i)
+            QVERIFY(settings.write(filler) == filler.size());
+    } else if (made == "unreadable" || made == "key") {
+        QVERIFY(settings.open(QIODevice::WriteOnly) && settings.write(keyText) == keyText.size());
+    } else if (made == "folder") {
+        QVERIFY(QDir().mkpath(settingsPath));
+    } else if (made == "pipe") {
+        QCOMPARE(mkfifo(QFile::encodeName(settingsPath).constData(), 0600), 0);
+    } else if (made == "device") {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), settingsPath));
+    }
+    settings.close();
+    const auto cleanUp = qScopeGuard([&settingsPath] {
+        QFile::setPermissions(settingsPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QDir(settingsPath).removeRecursively();
+        QFile::remove(settingsPath);
+    });
+    if (made == "unreadable") {
+        QVERIFY(QFile::setPermissions(settingsPath, QFileDevice::WriteOwner));
+        if (QFileInfo(settingsPath).isReadable())
+            QSKIP("this user reads files without read permission");
+    }
+    const QString marker = folder.filePath(QStringLiteral("program-ran"));
+    if (document == "a folder")
+        QVERIFY(QDir().mkpath(documentPath));
+    if (document == "run-me.sh") {
+        QFile program(documentPath);
+        QVERIFY(program.open(QIODevice::WriteOnly));
+        program.write("#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n");
+        program.close();
+        QVERIFY(program.setPermissions(program.permissions() | QFileDevice::ExeOwner));
+    }
+
+    UseNoReader();
+    RecordingWorkbench bench;
+    QVERIFY(bench.Start());
+    bench.Messages.clear();
+    // The program's own way of opening, up to the desktop.
+    bench.Form->Session.Hooks.OpenFile = OpenDocument;
+    DesktopStandIn desktop;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
+    const auto forgetHandler = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+    bench.Form->close();
+
+    // Closed, silently.
+    QCOMPARE(bench.EndRequests, 1);
+    QVERIFY2(bench.Messages.isEmpty(), bench.MessageTexts().constData());
+    if (opened) {
+        QCOMPARE(desktop.Opened.size(), 1);
+        QVERIFY(desktop.Opened.front().isLocalFile());
+        QCOMPARE(desktop.Opened.front().toLocalFile(), documentPath);
+    } else {
+        QCOMPARE(desktop.Opened, QList<QUrl>{});
+    }
+    QVERIFY(!QFile::exists(marker));
+
+    // What stood at the settings file's place is still there; a settings
+    // file that was read has its key emptied and the rest kept.
+    const QFileInfo after(settingsPath);
+    if (made == "garbage") {
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QCOMPARE(settings.readAll(), garbage);
+    } else if (made == "huge") {
+        QCOMPARE(after.size(), keyText.size() + 100 * (1 << 20));
+    } else if (made == "folder") {
+        QVERIFY(after.isDir());
+    } else if (made == "pipe") {
+        QVERIFY(after.exists() && !after.isFile() && !after.isDir());
+    } else if (made == "device") {
+        QCOMPARE(after.symLinkTarget(), QStringLiteral("/dev/zero"));
+    } else if (made == "key") {
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(settings.readAll());
+        QCOMPARE(IniLookup(text, QStringLiteral("Rigtest"), QStringLiteral("file")).Value, QString());
+        QCOMPARE(IniLookup(text, QStringLiteral("Other"), QStringLiteral("file")).Value, QStringLiteral("keep"));
+        QVERIFY(text.startsWith(QStringLiteral("; written elsewhere\r\n")));
+    }
 }
 
 void ShellTest::secondInstanceEndsSilently()

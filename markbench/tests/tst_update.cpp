@@ -92,6 +92,8 @@ private slots:
     void versionNumber();
     void listKeys();
     void iniReadValue();
+    void iniWithValue_data();
+    void iniWithValue();
     void safeVersionText_data();
     void safeVersionText();
     void imageCheck_data();
@@ -186,6 +188,26 @@ void UpdateTest::iniReadValue()
     QCOMPARE(IniReadValue(file, QStringLiteral("Absent"), QStringLiteral("Key"), QStringLiteral("x")), QString());
     QCOMPARE(ReadFile(file), before + "[Absent]\r\nKey=x\r\n");
     QCOMPARE(IniReadValue(file, QStringLiteral("Absent"), QStringLiteral("Key"), QString()), QStringLiteral("x"));
+}
+
+void UpdateTest::iniWithValue_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("key rewritten, the rest kept")
+        << "; note\r\n[Rigtest]\r\n FILE = /a;b,c.txt \r\nother=1\r\n[Rigtest]\r\nfile=x\r\n"
+        << "; note\r\n[Rigtest]\r\nfile=\r\nother=1\r\n[Rigtest]\r\nfile=x\r\n";
+    QTest::newRow("key added after the section's entries")
+        << "[rigtest]\nother=1\n\n[Next]\nfile=x\n" << "[rigtest]\nother=1\nfile=\n\n[Next]\nfile=x\n";
+    QTest::newRow("section added") << "[Other]\r\nfile=x" << "[Other]\r\nfile=x\r\n[Rigtest]\r\nfile=\r\n";
+    QTest::newRow("empty text") << "" << "[Rigtest]\r\nfile=\r\n";
+}
+
+void UpdateTest::iniWithValue()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, written);
+    QCOMPARE(IniWithValue(text, QStringLiteral("Rigtest"), QStringLiteral("file"), QString()), written);
 }
 
 void UpdateTest::safeVersionText_data()

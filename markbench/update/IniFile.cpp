@@ -58,6 +58,38 @@ QString IniWithNewSection(const QString& text, const QString& section, const QSt
            + QStringLiteral("\r\n");
 }
 
+QString IniWithValue(const QString& text, const QString& section, const QString& key, const QString& value)
+{
+    QStringList lines = text.split(QChar('\n'));
+    const QString ending = text.contains(QStringLiteral("\r\n")) || text.isEmpty() ? QStringLiteral("\r") : QString();
+    const QString entry = key.trimmed() + QChar('=') + value;
+    qsizetype sectionAt = -1;
+    qsizetype lastEntry = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (line.startsWith(QChar('['))) {
+            if (sectionAt >= 0)
+                break;
+            const qsizetype close = line.indexOf(QChar(']'));
+            if (SameName(line.mid(1, close < 0 ? -1 : close - 1).trimmed(), section.trimmed()))
+                sectionAt = lastEntry = i;
+            continue;
+        }
+        if (sectionAt < 0 || line.isEmpty())
+            continue;
+        lastEntry = i;
+        const qsizetype equals = line.indexOf(QChar('='));
+        if (line.startsWith(QChar(';')) || equals < 0 || !SameName(line.left(equals).trimmed(), key.trimmed()))
+            continue;
+        lines[i] = entry + (lines[i].endsWith(QChar('\r')) ? QStringLiteral("\r") : QString());
+        return lines.join(QChar('\n'));
+    }
+    if (sectionAt < 0)
+        return IniWithNewSection(text, section, key, value);
+    lines.insert(lastEntry + 1, entry + ending);
+    return lines.join(QChar('\n'));
+}
+
 QString IniReadValue(const QString& file, const QString& section, const QString& key, const QString& defaultValue)
 {
     if (file.trimmed().isEmpty() || section.trimmed().isEmpty())

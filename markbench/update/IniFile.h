@@ -20,6 +20,11 @@ IniLookupResult IniLookup(const QString& text, const QString& section, const QSt
 // The text with a new section "[section]" holding "key=value" added at its end.
 QString IniWithNewSection(const QString& text, const QString& section, const QString& key, const QString& value);
 
+// The text with key=value in the first section of the name: the key's line
+// there rewritten, or the line added after the section's last entry, or a new
+// section added at the end. Every other line stays as it was.
+QString IniWithValue(const QString& text, const QString& section, const QString& key, const QString& value);
+
 // The empty text when file or section (trimmed) is empty. When the section is
 // missing, key=defaultValue is written into a new section of the file and the
 // empty text returned. Otherwise the key's value, or defaultValue when the key

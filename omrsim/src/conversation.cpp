@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "firmware_image.h"
+
 namespace omrsim {
 
 namespace {
@@ -172,6 +174,9 @@ void Conversation::FirmwareChunk(const Frame& frame, std::vector<Bytes>& out) {
   if (frame.index == 2 && reply == Reply::Code(kAnswerAccepted) &&
       faults_.OnImageStored(model_.mutable_state().firmware))
     log_.Note("fault: the stored image differs from the written one");
+  if (frame.index == 2 && reply == Reply::Code(kAnswerAccepted) && !model_.config().image_out.empty() &&
+      !SaveFirmwareImage(model_.config().image_out, model_.Firmware()))
+    log_.Note("the stored image could not be written to " + model_.config().image_out);
   EmitReply(reply, out);
 }
 

@@ -1,5 +1,6 @@
 #include "firmware_image.h"
 
+#include <cstdio>
 #include <fstream>
 
 #include "reader_model.h"
@@ -32,6 +33,16 @@ std::optional<Bytes> LoadFirmwareImage(const std::string& path, std::string& err
     return std::nullopt;
   }
   return image;
+}
+
+bool SaveFirmwareImage(const std::string& path, const Bytes& image) {
+  const std::string partial = path + ".partial";
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    if (!out.flush()) return false;
+  }
+  return std::rename(partial.c_str(), path.c_str()) == 0;
 }
 
 }  // namespace omrsim

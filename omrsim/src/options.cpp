@@ -40,6 +40,7 @@ const char* UsageText() {
          "                       U over USB, C over the serial line)\n"
          "  --deck FILE          card deck file (default: built-in deck)\n"
          "  --firmware FILE      initial firmware image (1..262144 bytes)\n"
+         "  --image-out FILE     every firmware image the reader stores is also written to FILE\n"
          "  --firmware-version TEXT  firmware version text (default FW 2.31 omrsim)\n"
          "  --seed N             seed of every generated value (default 1)\n"
          "  --auth-key HEX       key of the card-read challenge answer\n"
@@ -93,6 +94,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     else if (name == "--model") o.model = v, ok = !v.empty() && v.size() <= 200;
     else if (name == "--deck") o.deck_file = v;
     else if (name == "--firmware") o.firmware_file = v;
+    else if (name == "--image-out") o.image_out = v, ok = !v.empty();
     else if (name == "--firmware-version") o.firmware_version = v, ok = !v.empty() && v.size() <= 100;
     else if (name == "--seed") ok = ParseUnsigned(v, 10, o.seed);
     else if (name == "--auth-key") ok = ParseUnsigned(v, 16, o.auth_key);

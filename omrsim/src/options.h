@@ -17,6 +17,7 @@ struct Options {
   std::optional<std::string> firmware_version;
   std::string deck_file;
   std::string firmware_file;
+  std::string image_out;
   uint64_t seed = 1;
   uint32_t auth_key = 0x4F4D5231;
   std::optional<uint32_t> vendor_answer_for;  // --vendor-answer: print and exit

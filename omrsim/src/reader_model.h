@@ -54,6 +54,7 @@ struct ModelConfig {
   std::string model_text;
   std::string firmware_version = "FW 2.31 omrsim";
   Bytes firmware;                    // initial image, 1..262144 bytes
+  std::string image_out;             // non-empty: every image stored is also written there
   Deck deck;                         // at least one card
   std::optional<uint8_t> card_error; // every card read reports this status
   // Time sources, replaceable by tests.

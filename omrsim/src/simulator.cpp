@@ -61,6 +61,7 @@ bool Simulator::Start(std::string& error) {
     if (!image) return false;
     config.firmware = std::move(*image);
   }
+  config.image_out = options_.image_out;
   model_ = std::make_unique<ReaderModel>(std::move(config), log_);
 
   // Paced bytes are due at exact times; the kernel's default timer slack

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "auth.h"
+#include "firmware_image.h"
 #include "harness.h"
 
 namespace omrsim {
@@ -243,6 +246,21 @@ TEST(Conversation, StoreDamageFaultChangesOneByteOfTheStoredImage) {
   WriteFirmware(h, image);
   image[60] ^= 0xFF;
   EXPECT_EQ(BackUp(h), image);
+}
+
+TEST(Conversation, StoredImageIsWrittenToTheImageOutFile) {
+  ModelConfig config = testing::TestConfig();
+  config.image_out = ::testing::TempDir() + "omrsim-image-out.bin";
+  std::remove(config.image_out.c_str());
+  FaultOptions faults;
+  faults.store_damage = 3;  // the file holds what was stored, not what was sent
+  Harness h(config, faults, LinkKind::kUsb);
+  Bytes image(70, 0x22);
+  WriteFirmware(h, image);
+  image[3] ^= 0xFF;
+  std::string error;
+  EXPECT_EQ(LoadFirmwareImage(config.image_out, error), image) << error;
+  std::remove(config.image_out.c_str());
 }
 
 TEST(Conversation, SerialLineHasNoBackup) {

@@ -3,6 +3,7 @@
 #include "TForm1.h"
 
 #include "Down.h"
+#include "OpenDocument.h"
 #include "Page0Calibration.h"
 #include "Page1Acquisition.h"
 #include "Page2Gray.h"
@@ -18,13 +19,11 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
-#include <QUrl>
 
 TForm1::TForm1(const QStringList& markdevCandidates, QWidget* parent)
     : QMainWindow(parent), MarkdevCandidates(markdevCandidates)
@@ -38,7 +37,7 @@ TForm1::TForm1(const QStringList& markdevCandidates, QWidget* parent)
         QMessageBox box(icon, caption, text, QMessageBox::Ok, this);
         box.exec();
     };
-    Session.Hooks.OpenFile = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    Session.Hooks.OpenFile = OpenDocument;
     Session.Hooks.EndApplication = [] {
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     };
