@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Where a paced serial firmware write loses its time.
 
-  serial_stall_trace.py trace FILE [--stall-ms N]
+  serial_stall_trace.py trace FILE [--stall-ms N] [--list N]
       FILE: markdev's trace (MARKDEV_DEBUG=1 or 2, MARKDEV_DEBUG_FILE) of one
       or more firmware writes. Prints the chunk times ("WC 1", "WC 2"
       commands) as a histogram and lists every chunk slower than N ms
       (default 10) with the frames it exchanged (level 2): a stall with
       repeated frames or 'T' answers is the protocol's, one with a single
-      request and answer was spent waiting.
+      request and answer was spent waiting. Tracing adds a write per line:
+      on a busy machine it slows the write it traces.
 
   serial_stall_trace.py sched FILE --host PID --sim PID [--stall-ms N]
       FILE: "perf sched timehist -w" output recorded while the write ran
@@ -65,7 +66,7 @@ def chunks_from_trace(lines):
     return chunks
 
 
-def report_trace(path, stall_ms, out=sys.stdout):
+def report_trace(path, stall_ms, list_max, out=sys.stdout):
     with open(path, encoding="utf-8", errors="replace") as f:
         chunks = chunks_from_trace(f)
     if not chunks:
@@ -80,12 +81,14 @@ def report_trace(path, stall_ms, out=sys.stdout):
         print(f"chunk_ms_hist_{name}: {count}", file=out)
     stalls = [(i, c) for i, c in enumerate(chunks) if c[0] >= stall_ms]
     print(f"stalls_over_{stall_ms:g}_ms: {len(stalls)}", file=out)
-    for index, (ms, result, frames) in stalls:
+    for index, (ms, result, frames) in stalls[:list_max]:
         sent = sum(1 for f in frames if f.startswith(">"))
         kind = "protocol (frames repeated)" if sent > 1 else "waiting (one request, one answer)"
         print(f"  chunk {index}: {ms:.1f} ms -> {result}: {kind}", file=out)
         for f in frames:
             print(f"    {f}", file=out)
+    if len(stalls) > list_max:
+        print(f"  ... and {len(stalls) - list_max} more", file=out)
     return 0
 
 
@@ -157,6 +160,7 @@ def main(argv=None):
     t = sub.add_parser("trace")
     t.add_argument("file")
     t.add_argument("--stall-ms", type=float, default=10.0)
+    t.add_argument("--list", type=int, default=20, help="slow chunks listed (default 20)")
     s = sub.add_parser("sched")
     s.add_argument("file")
     s.add_argument("--host", type=int, required=True)
@@ -164,7 +168,7 @@ def main(argv=None):
     s.add_argument("--stall-ms", type=float, default=10.0)
     args = parser.parse_args(argv)
     if args.mode == "trace":
-        return report_trace(args.file, args.stall_ms)
+        return report_trace(args.file, args.stall_ms, args.list)
     return report_sched(args.file, args.host, args.sim, args.stall_ms)
 
 
