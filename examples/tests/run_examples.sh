@@ -2,6 +2,7 @@
 # The host examples against the virtual reader: the C program and the Python
 # script print the same identity as omrcmd --identity.
 #   run_examples.sh OMRSIM OMRCMD READ_IDENTITY LIBMARKDEV PYTHON SCRIPT
+# PYTHON "-": the C program only (a library this machine's interpreter cannot load).
 set -u
 sim=$1 cmd=$2 c_example=$3 library=$4 python=$5 script=$6
 . "$(dirname "$0")/../../tests/shell/omrsim.sh"
@@ -22,11 +23,13 @@ run_python() {
     MARKDEV_LIBRARY=$library "$python" "$script"
   fi
 }
-run_python >"$dir/py.out" 2>"$dir/err" || fail "Python example: $(cat "$dir/py.out" "$dir/err")"
-diff -u "$dir/expected" "$dir/py.out" || fail "Python example differs"
+if [ "$python" != - ]; then
+  run_python >"$dir/py.out" 2>"$dir/err" || fail "Python example: $(cat "$dir/py.out" "$dir/err")"
+  diff -u "$dir/expected" "$dir/py.out" || fail "Python example differs"
+fi
 
 # Without a reader both say so and exit 1.
 stop_omrsim
 "$c_example" >/dev/null 2>&1 && fail "C example without a reader exited 0"
-run_python >/dev/null 2>&1 && fail "Python example without a reader exited 0"
+[ "$python" != - ] && run_python >/dev/null 2>&1 && fail "Python example without a reader exited 0"
 exit 0

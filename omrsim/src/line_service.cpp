@@ -22,16 +22,20 @@ void LineService::FrameArrived(ReceivedFrame frame, int64_t line_end_us) {
 std::vector<Bytes> LineService::Tick(int64_t now_us) {
   while (!inbound_.empty() && inbound_.front().due_us <= now_us) {
     const ReceivedFrame frame = std::move(inbound_.front().frame);
+    // The reader answers the moment the frame's last byte is in: the answer's
+    // line time starts then, however late this tick runs. Bytes whose time
+    // has passed go out at once; none goes out before its time.
+    const int64_t answer_from_us = inbound_.front().due_us;
     inbound_.pop_front();
     for (Bytes& wire : conversation_.OnFrame(frame)) {
       // Answers the line has not carried yet are bounded like those the host has not read.
       if (outbound_bytes_ + wire.size() > kMaxUnreadOutput) continue;
       outbound_bytes_ += wire.size();
       if (link_ == LinkKind::kUsb || !pacer_.enabled()) {
-        const int64_t due = pacer_.OutboundBytes(now_us, wire.size());
+        const int64_t due = pacer_.OutboundBytes(answer_from_us, wire.size());
         outbound_.push_back(Pending{due, std::move(wire)});
       } else {
-        for (uint8_t byte : wire) outbound_.push_back(Pending{pacer_.OutboundBytes(now_us, 1), Bytes{byte}});
+        for (uint8_t byte : wire) outbound_.push_back(Pending{pacer_.OutboundBytes(answer_from_us, 1), Bytes{byte}});
       }
     }
   }

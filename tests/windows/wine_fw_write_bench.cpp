@@ -1,7 +1,8 @@
 // A 64 KiB firmware write through markdev.dll, loaded by name and called the
 // way Windows host programs do, to a reader on COM1 that paces its line at
-// 115200 baud (omrsim --baud 115200). Prints "name: value" figures; the
-// ratio is the write's time over the line time of its bytes.
+// 115200 baud (omrsim --baud 115200), five times. Prints "name: value"
+// figures; a ratio is a write's time over the line time of its bytes, and
+// wine_serial_fw_write_ratio is their median.
 #include <windows.h>
 
 #include <chrono>
@@ -13,12 +14,14 @@
 #include "firmware_transfer.h"
 #include "serial_line_time.h"
 #include "test_images.h"
+#include "write_timing.h"
 
 namespace {
 
 constexpr size_t kImageBytes = 65536;
 constexpr size_t kReplyBuffer = 1024;
 constexpr size_t kMinCommandBuffer = 64;  // a "WC" chunk is read by position
+constexpr int kRuns = 5;
 
 using OmrSFn = void(__stdcall*)(const char*);
 using OmrGFn = void(__stdcall*)(char*);
@@ -64,16 +67,21 @@ int main() {
     return 1;
   }
   const e2e::Bytes image = e2e::testImage(kImageBytes, 64);
-  const auto start = std::chrono::steady_clock::now();
-  const std::string status = e2e::writeFirmware(runner, image);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (status != "OK") {
-    std::printf("wine_serial_fw_write_ratio: write failed: %s\n", status.c_str());
-    return 1;
-  }
   const double lineSeconds = e2e::serialWriteLineSeconds(image.size());
-  figure("wine_serial_fw_write_s", seconds);
+  e2e::ChunkTimingRunner timed(runner);
+  std::vector<double> ratios;
+  for (int run = 0; run < kRuns; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string status = e2e::writeFirmware(timed, image);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (status != "OK") {
+      std::printf("wine_serial_fw_write_ratio: write failed: %s\n", status.c_str());
+      return 1;
+    }
+    ratios.push_back(seconds / lineSeconds);
+  }
   figure("wine_serial_fw_write_line_s", lineSeconds);
-  figure("wine_serial_fw_write_ratio", seconds / lineSeconds);
+  figure("wine_serial_fw_write_ratio", e2e::percentile(ratios, 0.5));
+  e2e::printWriteFigures("wine_serial_fw_write", ratios, timed.chunkMs());
   return 0;
 }

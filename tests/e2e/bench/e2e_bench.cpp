@@ -2,7 +2,9 @@
 // "name: value" lines. Each scenario runs markdev in a child process of its
 // own (its state is process-wide); nothing here asserts a time.
 //
-//   e2e_bench [--rounds N]    N: firmware round trips under faults (default 20)
+//   e2e_bench [--rounds N] [--serial-only]
+//     N: firmware round trips under faults (default 20); --serial-only: the
+//     serial firmware writes alone
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include "serial_line_time.h"
 #include "usb_round_trip.h"
 #include "virtual_reader.h"
+#include "write_timing.h"
 
 namespace e2e {
 namespace {
@@ -69,25 +72,32 @@ void inChild(const BuildPaths& paths, const Environment& env, const std::functio
   if (pid > 0) waitpid(pid, nullptr, 0);
 }
 
-// paced: omrsim holds every byte for its line time at 115200 baud; without
-// pacing the figure is the software's own share (markdev, pty, omrsim).
+constexpr int kPacedRuns = 5;
+
+// Paced: omrsim holds every byte for its line time at 115200 baud, and the
+// write runs kPacedRuns times; the ratios are each write's time over its line
+// time, and every chunk's time goes into the histogram. Without pacing the
+// figure is the software's own share (markdev, pty, omrsim).
 void serialFirmwareWrite(const BuildPaths& paths, bool paced) {
-  const char* name = paced ? "serial_fw_write_ratio" : "serial_fw_write_unpaced_s";
+  const char* name = paced ? "serial_fw_write_ratio_p50" : "serial_fw_write_unpaced_s";
   VirtualReader reader(paths, paced ? std::vector<std::string>{"--baud", "115200"} : std::vector<std::string>{},
                        /*verbose=*/false);
   if (!reader.ready()) return printText(name, "omrsim did not start");
   inChild(paths, reader.environment(Route::Serial), [paced, name](InProcessMarkdev& markdev) {
     if (markdev.command("R m/") != "U") return printText(name, "no reader");
     const Bytes image = testImage(kSerialImageBytes, 64);
-    const auto start = Clock::now();
-    const std::string status = writeFirmware(markdev, image);
-    const double seconds = secondsSince(start);
-    if (status != "OK") return printText(name, "write failed: " + status);
-    if (!paced) return print(name, seconds);
-    const double lineSeconds = serialWriteLineSeconds(image.size());
-    print("serial_fw_write_s", seconds);
-    print("serial_fw_write_line_s", lineSeconds);
-    print("serial_fw_write_ratio", seconds / lineSeconds);
+    ChunkTimingRunner timed(markdev);
+    std::vector<double> ratios;
+    for (int run = 0; run < (paced ? kPacedRuns : 1); ++run) {
+      const auto start = Clock::now();
+      const std::string status = writeFirmware(timed, image);
+      const double seconds = secondsSince(start);
+      if (status != "OK") return printText(name, "write failed: " + status);
+      if (!paced) return print(name, seconds);
+      ratios.push_back(seconds / serialWriteLineSeconds(image.size()));
+    }
+    print("serial_fw_write_line_s", serialWriteLineSeconds(image.size()));
+    printWriteFigures("serial_fw_write", ratios, timed.chunkMs());
   });
 }
 
@@ -178,11 +188,15 @@ void faultRounds(const BuildPaths& paths, int rounds) {
 
 int main(int argc, char** argv) {
   int rounds = 20;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::string(argv[i]) == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
+  bool serialOnly = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[i + 1]));
+    if (std::string(argv[i]) == "--serial-only") serialOnly = true;
+  }
   const e2e::BuildPaths paths = e2e::pathsBesideThisProgram();
   e2e::serialFirmwareWrite(paths, /*paced=*/true);
   e2e::serialFirmwareWrite(paths, /*paced=*/false);
+  if (serialOnly) return 0;
   e2e::usbExchangeOverhead(paths);
   e2e::usbBackup(paths);
   e2e::faultRounds(paths, rounds);
