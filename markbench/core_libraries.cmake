@@ -36,6 +36,7 @@ add_library(markbench_rules STATIC
   ${MARKBENCH_RULES}/ReplyText.cpp
   ${MARKBENCH_RULES}/SignatureMessages.cpp
   ${MARKBENCH_RULES}/Temperature.cpp
+  ${MARKBENCH_RULES}/UiLanguage.cpp
   ${MARKBENCH_RULES}/VendorFields.cpp)
 target_include_directories(markbench_rules PUBLIC ${MARKBENCH_RULES})
 target_link_libraries(markbench_rules PUBLIC markbench_format_review Qt6::Core firmware)

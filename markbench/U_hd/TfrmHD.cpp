@@ -12,7 +12,7 @@ TfrmHD::TfrmHD(const GrayGrid& source, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     HDGrid = new GrayGrid(GrayGridStyle::FullScreen, 18, this);
     HDGrid->setObjectName(QStringLiteral("HDGrid"));
-    HDGrid->setToolTip(QStringLiteral("雙擊退出全屏顯示"));
+    HDGrid->setToolTip(tr("雙擊退出全屏顯示"));
     HDGrid->Model().SetColumnCount(source.Model().ColumnCount());
     layout->addWidget(HDGrid);
     connect(HDGrid, &GrayGrid::GridDoubleClicked, this, &QDialog::accept);

@@ -16,7 +16,7 @@ TFrmSZ::TFrmSZ(ReaderSession& session, SampleSource takeSample, int rowCount, QW
     layout->setContentsMargins(0, 0, 0, 0);
     SZGrid = new SampleGrid(rowCount, this);
     SZGrid->setObjectName(QStringLiteral("SZGrid"));
-    SZGrid->setToolTip(QStringLiteral("雙擊退出全屏顯示"));
+    SZGrid->setToolTip(tr("雙擊退出全屏顯示"));
     SZGrid->WriteHeader();
     layout->addWidget(SZGrid);
     connect(SZGrid, &SampleGrid::GridDoubleClicked, this, &QDialog::accept);

@@ -2,6 +2,7 @@
 // view, into the folder given as the argument. Run it with markdev pointed
 // at a reader (scripts/screenshots starts a virtual one); message boxes are
 // printed on standard error instead of shown.
+#include "Language.h"
 #include "SampleGrid.h"
 #include "TFrmSZ.h"
 #include "TestEnvironment.h"
@@ -20,6 +21,8 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    // The language MARKBENCH_LANG or the desktop asks for, as the program does.
+    InstallTranslation(LanguageFromEnvironment());
     if (application.arguments().size() != 2) {
         std::fprintf(stderr, "usage: markbench_screens <output folder>\n");
         return 2;

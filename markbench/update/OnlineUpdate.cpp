@@ -18,11 +18,11 @@ QString ImageRefusal(ImageVerdict verdict)
 {
     switch (verdict) {
     case ImageVerdict::Empty:
-        return QStringLiteral("下載的固件文件是空的，未寫入OMR!");
+        return OnlineUpdate::tr("下載的固件文件是空的，未寫入OMR!");
     case ImageVerdict::TooLarge:
-        return QStringLiteral("下載的固件文件超過262144字節，未寫入OMR!");
+        return OnlineUpdate::tr("下載的固件文件超過262144字節，未寫入OMR!");
     case ImageVerdict::ChecksumMismatch:
-        return QStringLiteral("下載的固件文件校驗碼(SHA-256)不符，未寫入OMR!");
+        return OnlineUpdate::tr("下載的固件文件校驗碼(SHA-256)不符，未寫入OMR!");
     case ImageVerdict::Accepted:
         break;
     }
@@ -99,7 +99,7 @@ bool OnlineUpdate::ProcessUPfile(const QString& readerVersionText, QString& firm
         }
     }
     if (!listFetched || !SaveWhole(listFile, list)) {
-        Tell(QStringLiteral("下載更新列表失敗，請檢查網絡聯接與防火牆設置!"), QMessageBox::Information);
+        Tell(tr("下載更新列表失敗，請檢查網絡聯接與防火牆設置!"), QMessageBox::Information);
         return false;
     }
 
@@ -108,10 +108,10 @@ bool OnlineUpdate::ProcessUPfile(const QString& readerVersionText, QString& firm
     case UpdateOffer::Kind::None:
         return false;
     case UpdateOffer::Kind::BadReaderVersion:
-        Tell(QStringLiteral("OMR的固件版本無法識別，無法與更新列表比較!"));
+        Tell(tr("OMR的固件版本無法識別，無法與更新列表比較!"));
         return false;
     case UpdateOffer::Kind::BadListVersion:
-        Tell(QStringLiteral("更新列表中的固件版本無效，未下載固件!"));
+        Tell(tr("更新列表中的固件版本無效，未下載固件!"));
         return false;
     case UpdateOffer::Kind::Newer:
         break;
@@ -201,5 +201,5 @@ void OnlineUpdate::Tell(const PageMessage& message)
 void OnlineUpdate::Tell(const QString& text, QMessageBox::Icon icon)
 {
     if (ShowMessage)
-        ShowMessage(text, QStringLiteral("提示"), icon);
+        ShowMessage(text, tr("提示"), icon);
 }

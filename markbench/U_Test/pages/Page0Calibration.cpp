@@ -73,21 +73,21 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, QRect geometry)
 
 QString Page0Calibration::Caption()
 {
-    return QStringLiteral(" 參數設置 ");
+    return tr(" 參數設置 ");
 }
 
 Page0Calibration::Page0Calibration(ReaderSession& session, QWidget* parent) : QWidget(parent), Session(session)
 {
     setObjectName(QStringLiteral("TabSheet1"));
 
-    auto* channels = new QGroupBox(QStringLiteral("標定各路"), this);
+    auto* channels = new QGroupBox(tr("標定各路"), this);
     channels->setGeometry(4, 4, 761, 262);
-    MakeLabel(channels, QStringLiteral("標定各路光電管的參數，使其在閱讀自動跟蹤塗點使閱讀標準達到一致。"),
+    MakeLabel(channels, tr("標定各路光電管的參數，使其在閱讀自動跟蹤塗點使閱讀標準達到一致。"),
               QRect(16, 22, 520, 18));
-    MakeLabel(channels, QStringLiteral("感測器選擇"), QRect(540, 40, 70, 20));
+    MakeLabel(channels, tr("感測器選擇"), QRect(540, 40, 70, 20));
     auto* sensor = new QComboBox(channels);
     sensor->setObjectName(QStringLiteral("RzComboBox1"));
-    sensor->addItems({QStringLiteral("主感測器"), QStringLiteral("從感測器")});
+    sensor->addItems({tr("主感測器"), tr("從感測器")});
     sensor->setCurrentIndex(0);
     sensor->setGeometry(612, 38, 130, 24);
 
@@ -121,13 +121,13 @@ Page0Calibration::Page0Calibration(ReaderSession& session, QWidget* parent) : QW
     small.setLetterSpacing(QFont::AbsoluteSpacing, 5.0 - QFontMetricsF(small).horizontalAdvance(QChar('0')));
     channelNames->setFont(small);
 
-    auto* readAll = MakeButton(channels, "RzButton1", QStringLiteral("讀取各路標定值"), QRect(16, 210, 130, 30));
+    auto* readAll = MakeButton(channels, "RzButton1", tr("讀取各路標定值"), QRect(16, 210, 130, 30));
     readAll->setDefault(true);
-    auto* calibrateAll = MakeButton(channels, "RzButton2", QStringLiteral("標定所有路"), QRect(160, 210, 130, 30));
-    RzButton3 = MakeButton(channels, "RzButton3", QStringLiteral("保存標定值"), QRect(304, 210, 130, 30));
+    auto* calibrateAll = MakeButton(channels, "RzButton2", tr("標定所有路"), QRect(160, 210, 130, 30));
+    RzButton3 = MakeButton(channels, "RzButton3", tr("保存標定值"), QRect(304, 210, 130, 30));
     RzButton3->setEnabled(false);
-    auto* calibrateDouble = MakeButton(channels, "RzButton4", QStringLiteral("標定雙張"), QRect(448, 210, 130, 30));
-    RzButton5 = MakeButton(channels, "RzButton5", QStringLiteral("保存雙張"), QRect(592, 210, 130, 30));
+    auto* calibrateDouble = MakeButton(channels, "RzButton4", tr("標定雙張"), QRect(448, 210, 130, 30));
+    RzButton5 = MakeButton(channels, "RzButton5", tr("保存雙張"), QRect(592, 210, 130, 30));
     RzButton5->setEnabled(false);
     connect(readAll, &QPushButton::clicked, this, &Page0Calibration::RzButton1Click);
     connect(calibrateAll, &QPushButton::clicked, this, &Page0Calibration::RzButton2Click);
@@ -135,33 +135,33 @@ Page0Calibration::Page0Calibration(ReaderSession& session, QWidget* parent) : QW
     connect(calibrateDouble, &QPushButton::clicked, this, &Page0Calibration::RzButton4Click);
     connect(RzButton5, &QPushButton::clicked, this, &Page0Calibration::RzButton5Click);
 
-    auto* motor = new QGroupBox(QStringLiteral("設置電機阻尼參數"), this);
+    auto* motor = new QGroupBox(tr("設置電機阻尼參數"), this);
     motor->setGeometry(4, 274, 376, 210);
-    MakeLabel(motor, QStringLiteral("電機正轉時間"), QRect(24, 40, 100, 24));
+    MakeLabel(motor, tr("電機正轉時間"), QRect(24, 40, 100, 24));
     RzSpinEdit1 = MakeSpinEdit(motor, "RzSpinEdit1", 10, 255, 65, QRect(130, 40, 90, 24));
     RzSpinEdit1->setEnabled(false);
-    MakeLabel(motor, QStringLiteral("電機反轉時間"), QRect(24, 80, 100, 24));
+    MakeLabel(motor, tr("電機反轉時間"), QRect(24, 80, 100, 24));
     RzSpinEdit3 = MakeSpinEdit(motor, "RzSpinEdit3", 10, 255, 20, QRect(130, 80, 90, 24));
-    auto* readMotor = MakeButton(motor, "RzButton6", QStringLiteral("讀取電機參數"), QRect(24, 150, 130, 30));
-    auto* saveMotor = MakeButton(motor, "RzButton7", QStringLiteral("保存參數設置"), QRect(190, 150, 130, 30));
+    auto* readMotor = MakeButton(motor, "RzButton6", tr("讀取電機參數"), QRect(24, 150, 130, 30));
+    auto* saveMotor = MakeButton(motor, "RzButton7", tr("保存參數設置"), QRect(190, 150, 130, 30));
     connect(readMotor, &QPushButton::clicked, this, &Page0Calibration::RzButton6Click);
     connect(saveMotor, &QPushButton::clicked, this, &Page0Calibration::RzButton7Click);
 
-    auto* temperature = new QGroupBox(QStringLiteral("溫度報警設置(單位:°C)"), this);
+    auto* temperature = new QGroupBox(tr("溫度報警設置(單位:°C)"), this);
     temperature->setGeometry(388, 274, 377, 210);
-    RzCheckBox3 = new QCheckBox(QStringLiteral("允許溫度超界(&T)"), temperature);
+    RzCheckBox3 = new QCheckBox(tr("允許溫度超界(&T)"), temperature);
     RzCheckBox3->setObjectName(QStringLiteral("RzCheckBox3"));
     RzCheckBox3->setGeometry(24, 36, 200, 24);
-    MakeLabel(temperature, QStringLiteral("報警門檻"), QRect(24, 72, 100, 24));
+    MakeLabel(temperature, tr("報警門檻"), QRect(24, 72, 100, 24));
     RzSpinEdit6 = MakeSpinEdit(temperature, "RzSpinEdit6", 0, 99, 65, QRect(130, 72, 90, 24));
     RzSpinEdit6->setEnabled(false);
-    MakeLabel(temperature, QStringLiteral("當前溫度"), QRect(24, 108, 100, 24));
+    MakeLabel(temperature, tr("當前溫度"), QRect(24, 108, 100, 24));
     Edit4 = new QLineEdit(QStringLiteral("26"), temperature);
     Edit4->setObjectName(QStringLiteral("Edit4"));
     Edit4->setReadOnly(true);
     Edit4->setGeometry(130, 108, 90, 24);
-    auto* saveAlarm = MakeButton(temperature, "RzButton39", QStringLiteral("保存設置"), QRect(24, 150, 130, 30));
-    auto* readTemperature = MakeButton(temperature, "RzButton40", QStringLiteral("讀取當前溫度"), QRect(190, 150, 130, 30));
+    auto* saveAlarm = MakeButton(temperature, "RzButton39", tr("保存設置"), QRect(24, 150, 130, 30));
+    auto* readTemperature = MakeButton(temperature, "RzButton40", tr("讀取當前溫度"), QRect(190, 150, 130, 30));
     connect(RzCheckBox3, &QCheckBox::clicked, this, &Page0Calibration::RzCheckBox3Click);
     connect(saveAlarm, &QPushButton::clicked, this, &Page0Calibration::RzButton39Click);
     connect(readTemperature, &QPushButton::clicked, this, &Page0Calibration::RzButton40Click);
@@ -182,7 +182,7 @@ void Page0Calibration::ReadCalibration(bool doubleSheetOnly)
         return;
     const QByteArray reply = Session.SendCommand("R gcv/");
     if (!IsSuccessReply(reply)) {
-        Session.ShowMessage(QStringLiteral("Error (R gcv/) ") + QString::fromLatin1(reply), PlainMessageCaption(),
+        Session.ShowMessage(tr("Error (%1) %2").arg(QStringLiteral("R gcv/"), QString::fromLatin1(reply)), PlainMessageCaption(),
                             QMessageBox::NoIcon);
         return;
     }
@@ -208,7 +208,7 @@ void Page0Calibration::RzButton2Click()
     if (!Session.CheckOnline())
         return;
     if (!IsSuccessReply(Session.SendCommand("R scv/"))) {
-        Session.ShowMessage(QStringLiteral("標定不成功!"), PlainMessageCaption(), QMessageBox::NoIcon);
+        Session.ShowMessage(tr("標定不成功!"), PlainMessageCaption(), QMessageBox::NoIcon);
         return;
     }
     RzButton3->setEnabled(true);
@@ -228,7 +228,7 @@ void Page0Calibration::RzButton4Click()
     if (!Session.CheckOnline())
         return;
     if (!IsSuccessReply(Session.SendCommand("R sdv/"))) {
-        Session.ShowMessage(QStringLiteral("標定雙張不成功!"), PlainMessageCaption(), QMessageBox::NoIcon);
+        Session.ShowMessage(tr("標定雙張不成功!"), PlainMessageCaption(), QMessageBox::NoIcon);
         return;
     }
     for (int number = 1; number <= 48; ++number)
@@ -269,7 +269,7 @@ void Page0Calibration::RzButton7Click()
                             + PadLeft(RzSpinEdit3->Text(), QChar('0'), 3) + QChar('/');
     const QByteArray reply = Session.SendCommand(command.toLatin1());
     if (IsSuccessReply(reply))
-        Session.ShowMessage(QStringLiteral("保存成功!"), PlainMessageCaption(), QMessageBox::NoIcon);
+        Session.ShowMessage(tr("保存成功!"), PlainMessageCaption(), QMessageBox::NoIcon);
     else
         Session.ShowMessage(QString::fromLatin1(reply), PlainMessageCaption(), QMessageBox::NoIcon);
 }
@@ -283,7 +283,7 @@ void Page0Calibration::RzButton39Click()
                                 : QStringLiteral("W stv/");
     const QByteArray reply = Session.SendCommand(command.toLatin1());
     if (!IsSuccessReply(reply))
-        Session.ShowMessage(QStringLiteral("Error (W stv/) ") + QString::fromLatin1(reply), PlainMessageCaption(),
+        Session.ShowMessage(tr("Error (%1) %2").arg(QStringLiteral("W stv/"), QString::fromLatin1(reply)), PlainMessageCaption(),
                             QMessageBox::NoIcon);
 }
 
@@ -293,7 +293,7 @@ void Page0Calibration::RzButton40Click()
         return;
     const QByteArray reply = Session.SendCommand("R gtv/");
     if (!IsSuccessReply(reply)) {
-        Session.ShowMessage(QStringLiteral("Error (R gtv/) ") + QString::fromLatin1(reply), PlainMessageCaption(),
+        Session.ShowMessage(tr("Error (%1) %2").arg(QStringLiteral("R gtv/"), QString::fromLatin1(reply)), PlainMessageCaption(),
                             QMessageBox::NoIcon);
         return;
     }

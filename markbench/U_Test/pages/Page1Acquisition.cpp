@@ -33,15 +33,15 @@ protected:
     }
 };
 
-const QString StartCaption = QStringLiteral("開始採集");
-const QString StopCaption = QStringLiteral("停止採集");
-const QString StepCaption = QStringLiteral("步進進紙");
-const QString ThrowCaption = QStringLiteral("甩紙");
+QString StartCaption() { return Page1Acquisition::tr("開始採集"); }
+QString StopCaption() { return Page1Acquisition::tr("停止採集"); }
+QString StepCaption() { return Page1Acquisition::tr("步進進紙"); }
+QString ThrowCaption() { return Page1Acquisition::tr("甩紙"); }
 }  // namespace
 
 QString Page1Acquisition::Caption()
 {
-    return QStringLiteral("通道採集");
+    return tr("通道採集");
 }
 
 Page1Acquisition::Page1Acquisition(ReaderSession& session, QWidget* parent) : QWidget(parent), Session(session)
@@ -52,42 +52,42 @@ Page1Acquisition::Page1Acquisition(ReaderSession& session, QWidget* parent) : QW
     SZTimer->setInterval(100);
     connect(SZTimer, &QTimer::timeout, this, &Page1Acquisition::SZTimerTimer);
 
-    auto* group = new QGroupBox(QStringLiteral("通道瞬值採集"), this);
+    auto* group = new QGroupBox(tr("通道瞬值採集"), this);
     group->setGeometry(4, 4, 761, 480);
-    auto* explanation = new QLabel(QStringLiteral("實時採集光電感應器瞬間取值"), group);
+    auto* explanation = new QLabel(tr("實時採集光電感應器瞬間取值"), group);
     explanation->setGeometry(16, 24, 400, 20);
 
     SZGrid = new SampleGrid(15, group);
     SZGrid->setObjectName(QStringLiteral("SZGrid"));
     SZGrid->setGeometry(16, 52, 678, 308);
-    SZGrid->setToolTip(QStringLiteral("雙擊全屏顯示"));
+    SZGrid->setToolTip(tr("雙擊全屏顯示"));
     connect(SZGrid, &SampleGrid::GridDoubleClicked, this, &Page1Acquisition::SZGridDblClick);
 
-    RzRadioButton1 = new QRadioButton(QStringLiteral("主光電感測器"), group);
+    RzRadioButton1 = new QRadioButton(tr("主光電感測器"), group);
     RzRadioButton1->setObjectName(QStringLiteral("RzRadioButton1"));
     RzRadioButton1->setGeometry(16, 376, 140, 24);
     RzRadioButton1->setChecked(true);
     RzRadioButton1->installEventFilter(new DropTypedCharacters(RzRadioButton1));
-    auto* slave = new QRadioButton(QStringLiteral("從光電感測器"), group);
+    auto* slave = new QRadioButton(tr("從光電感測器"), group);
     slave->setObjectName(QStringLiteral("RzRadioButton2"));
     slave->setGeometry(16, 408, 140, 24);
 
-    auto* intervalLabel = new QLabel(QStringLiteral("刷新時間"), group);
+    auto* intervalLabel = new QLabel(tr("刷新時間"), group);
     intervalLabel->setGeometry(190, 378, 70, 24);
     RzSpinEdit5 = new QSpinBox(group);
     RzSpinEdit5->setObjectName(QStringLiteral("RzSpinEdit5"));
     RzSpinEdit5->setRange(50, 1000);
     RzSpinEdit5->setValue(100);
     RzSpinEdit5->setGeometry(260, 378, 80, 24);
-    auto* unit = new QLabel(QStringLiteral("mS"), group);
+    auto* unit = new QLabel(tr("mS"), group);
     unit->setGeometry(346, 378, 30, 24);
     connect(RzSpinEdit5, &QSpinBox::valueChanged, this, &Page1Acquisition::RzSpinEdit5Change);
 
-    CJszButten = new QPushButton(StartCaption, group);
+    CJszButten = new QPushButton(StartCaption(), group);
     CJszButten->setObjectName(QStringLiteral("CJszButten"));
     CJszButten->setGeometry(420, 376, 120, 32);
     connect(CJszButten, &QPushButton::clicked, this, &Page1Acquisition::CJszButtenClick);
-    BJ_Button = new QPushButton(StepCaption, group);
+    BJ_Button = new QPushButton(StepCaption(), group);
     BJ_Button->setObjectName(QStringLiteral("BJ_Button"));
     BJ_Button->setGeometry(560, 376, 120, 32);
     connect(BJ_Button, &QPushButton::clicked, this, &Page1Acquisition::BJ_ButtonClick);
@@ -141,7 +141,7 @@ void Page1Acquisition::CJszButtenClick()
 void Page1Acquisition::StartStop(bool checkOnline)
 {
     if (SZTimer->isActive()) {
-        CJszButten->setText(StartCaption);
+        CJszButten->setText(StartCaption());
         SZTimer->stop();
         return;
     }
@@ -150,15 +150,15 @@ void Page1Acquisition::StartStop(bool checkOnline)
     const QByteArray reply = Session.SendCommand(SampleCommand());
     if (!IsSuccessReply(reply)) {
         if (ReplyCode(reply) == 8) {
-            Session.ShowMessage(QStringLiteral("通訊錯，未聯機，請檢查串口線及電源線!"), QStringLiteral("提示"),
+            Session.ShowMessage(tr("通訊錯，未聯機，請檢查串口線及電源線!"), tr("提示"),
                                 QMessageBox::NoIcon);
         } else {
-            CJszButten->setText(StartCaption);
+            CJszButten->setText(StartCaption());
             SZTimer->stop();
         }
         return;
     }
-    CJszButten->setText(StopCaption);
+    CJszButten->setText(StopCaption());
     SZTimer->start();
 }
 
@@ -177,7 +177,7 @@ void Page1Acquisition::SZTimerTimer()
         const int newest = SZGrid->NewestRow();
         SZGrid->SetCell(0, newest, HexByte(sample[46]));
         SZGrid->SetCell(1, newest, HexByte(sample[47]));
-        BJ_Button->setText(sample[46] > 240 ? StepCaption : ThrowCaption);
+        BJ_Button->setText(sample[46] > 240 ? StepCaption() : ThrowCaption());
         for (int column = 2; column < SampleGrid::ColumnCount; ++column)
             SZGrid->SetCell(column, newest, HexByte(sample[static_cast<std::size_t>(column - 2)]));
         Session.ProcessMessages();
@@ -198,9 +198,9 @@ void Page1Acquisition::RzSpinEdit5Change(int interval)
 
 void Page1Acquisition::BJ_ButtonClick()
 {
-    if (BJ_Button->text() == StepCaption) {
+    if (BJ_Button->text() == StepCaption()) {
         if (SZTimer->isActive()) {
-            CJszButten->setText(StartCaption);
+            CJszButten->setText(StartCaption());
             SZTimer->stop();
         }
         if (!Session.CheckOnline())
@@ -218,7 +218,7 @@ void Page1Acquisition::BJ_ButtonClick()
     Session.SendOnly("M o/");
     Session.PumpWait(800);
     Session.SendOnly("-/");
-    if (CJszButten->text() == StartCaption)
+    if (CJszButten->text() == StartCaption())
         StartStop(true);
 }
 

@@ -15,31 +15,31 @@
 
 QString Page2Gray::Caption()
 {
-    return QStringLiteral("灰度測試");
+    return tr("灰度測試");
 }
 
 Page2Gray::Page2Gray(ReaderSession& session, QWidget* parent) : QWidget(parent), Session(session)
 {
     setObjectName(QStringLiteral("TabSheet3"));
-    auto* group = new QGroupBox(QStringLiteral("灰度採集"), this);
+    auto* group = new QGroupBox(tr("灰度採集"), this);
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(group);
     auto* layout = new QVBoxLayout(group);
     HDGrid = new GrayGrid(GrayGridStyle::Page, 15, group);
     HDGrid->setObjectName(QStringLiteral("HDGrid"));
-    HDGrid->setToolTip(QStringLiteral("雙擊全屏顯示"));
+    HDGrid->setToolTip(tr("雙擊全屏顯示"));
     HDGrid->setFixedSize(714, 405);
     layout->addWidget(HDGrid);
 
     auto* controls = new QHBoxLayout;
-    RzButton13 = new QPushButton(QStringLiteral("讀取新卡顯示"), group);
+    RzButton13 = new QPushButton(tr("讀取新卡顯示"), group);
     RzButton13->setObjectName(QStringLiteral("RzButton13"));
-    RzButton10 = new QPushButton(QStringLiteral("顯示已讀卡灰度"), group);
+    RzButton10 = new QPushButton(tr("顯示已讀卡灰度"), group);
     RzButton10->setObjectName(QStringLiteral("RzButton10"));
     // The sensor row is shown but no command depends on it.
-    MainSensor = new QRadioButton(QStringLiteral("主光電感測器"), group);
+    MainSensor = new QRadioButton(tr("主光電感測器"), group);
     MainSensor->setChecked(true);
-    SlaveSensor = new QRadioButton(QStringLiteral("從光電感測器"), group);
+    SlaveSensor = new QRadioButton(tr("從光電感測器"), group);
     for (QWidget* control : {static_cast<QWidget*>(RzButton13), static_cast<QWidget*>(RzButton10),
                              static_cast<QWidget*>(MainSensor), static_cast<QWidget*>(SlaveSensor)})
         controls->addWidget(control);
@@ -62,7 +62,7 @@ void Page2Gray::ReadCardGray()
     if (!IsSuccessReply(reply)) {
         const QString message = ReaderSession::CardErrorMessages(ReplyCode(reply));
         if (!message.isEmpty())
-            Session.ShowMessage(message, QStringLiteral("提示"), QMessageBox::NoIcon);
+            Session.ShowMessage(message, tr("提示"), QMessageBox::NoIcon);
         return;
     }
     // A card without lines leaves the channel column alone in view.
@@ -101,7 +101,7 @@ void Page2Gray::ShowGray()
         Session.ProcessMessages();
         const QByteArray command = "H " + PadLeft(QString::number(line), QLatin1Char('0'), 3).toLatin1() + "/";
         if (!IsSuccessReply(Session.SendCommand(command)))
-            Session.ShowMessage(QStringLiteral("Error ") + QString::fromLatin1(command), PlainMessageCaption(),
+            Session.ShowMessage(tr("Error %1").arg(QString::fromLatin1(command)), PlainMessageCaption(),
                                 QMessageBox::NoIcon);
         Session.ReadBack(150, false);
         cells.SetLine(line, reinterpret_cast<const unsigned char*>(Session.ReplyBuffer.data()));

@@ -22,24 +22,24 @@
 
 QString Page3Curve::Caption()
 {
-    return QStringLiteral("曲線採集");
+    return tr("曲線採集");
 }
 
 Page3Curve::Page3Curve(ReaderSession& session, QWidget* parent) : QWidget(parent), Session(session)
 {
     setObjectName(QStringLiteral("TabSheet4"));
-    auto* group = new QGroupBox(QStringLiteral("曲線採集"), this);
+    auto* group = new QGroupBox(tr("曲線採集"), this);
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(group);
     auto* layout = new QVBoxLayout(group);
-    layout->addWidget(new QLabel(QStringLiteral("瞬間取值轉換曲線圖形"), group));
+    layout->addWidget(new QLabel(tr("瞬間取值轉換曲線圖形"), group));
     Chart1 = new CurveChart(group);
     Chart1->setObjectName(QStringLiteral("Chart1"));
-    Chart1->setToolTip(QStringLiteral("雙擊全屏顯示"));
+    Chart1->setToolTip(tr("雙擊全屏顯示"));
     layout->addWidget(Chart1, 1);
 
     auto* controls = new QHBoxLayout;
-    controls->addWidget(new QLabel(QStringLiteral("路數"), group));
+    controls->addWidget(new QLabel(tr("路數"), group));
     RzComboBox3 = new QComboBox(group);
     RzComboBox3->setObjectName(QStringLiteral("RzComboBox3"));
     RzComboBox3->addItems({QStringLiteral("S"), QStringLiteral("D")});
@@ -52,17 +52,17 @@ Page3Curve::Page3Curve(ReaderSession& session, QWidget* parent) : QWidget(parent
         controls->addWidget(made);
         return made;
     };
-    RzButton8 = button("RzButton8", QStringLiteral("讀取新卡顯示"));
+    RzButton8 = button("RzButton8", tr("讀取新卡顯示"));
     RzButton8->setDefault(true);
-    RzButton18 = button("RzButton18", QStringLiteral("顯示指定路"));
-    RzButton22 = button("RzButton22", QStringLiteral("清除顯示"));
-    RzCheckBox12 = new QCheckBox(QStringLiteral("顯示節點數值"), group);
+    RzButton18 = button("RzButton18", tr("顯示指定路"));
+    RzButton22 = button("RzButton22", tr("清除顯示"));
+    RzCheckBox12 = new QCheckBox(tr("顯示節點數值"), group);
     RzCheckBox12->setObjectName(QStringLiteral("RzCheckBox12"));
     controls->addWidget(RzCheckBox12);
     // The sensor row is shown but no command depends on it.
-    MainSensor = new QRadioButton(QStringLiteral("主光電感測器"), group);
+    MainSensor = new QRadioButton(tr("主光電感測器"), group);
     MainSensor->setChecked(true);
-    SlaveSensor = new QRadioButton(QStringLiteral("從光電感測器"), group);
+    SlaveSensor = new QRadioButton(tr("從光電感測器"), group);
     controls->addWidget(MainSensor);
     controls->addWidget(SlaveSensor);
     controls->addStretch();
@@ -106,7 +106,7 @@ void Page3Curve::ReadCardCurve()
     }
     const QString message = ReaderSession::CardErrorMessages(ReplyCode(reply));
     if (!message.isEmpty())
-        Session.ShowMessage(message, QStringLiteral("提示"), QMessageBox::NoIcon);
+        Session.ShowMessage(message, tr("提示"), QMessageBox::NoIcon);
 }
 
 void Page3Curve::Chart1DblClick()

@@ -24,9 +24,9 @@
 #include <algorithm>
 
 namespace {
-const QString StartCaption = QStringLiteral("開始讀卡");
-const QString StopCaption = QStringLiteral("停止讀卡");
-const QString Hint = QStringLiteral("提示");
+QString StartCaption() { return Page4CardTest::tr("開始讀卡"); }
+QString StopCaption() { return Page4CardTest::tr("停止讀卡"); }
+QString Hint() { return Page4CardTest::tr("提示"); }
 // A format file is a few kilobytes; more than this is not read.
 constexpr qint64 FormatFileLimit = 1 << 20;
 // No statement is longer than one message; a longer line would take the
@@ -73,7 +73,7 @@ QLineEdit* NewCounter(const char* name, const QString& text, bool readOnly, QWid
 
 QString Page4CardTest::Caption()
 {
-    return QStringLiteral(" 綜合測試 ");
+    return tr(" 綜合測試 ");
 }
 
 Page4CardTest::Page4CardTest(ReaderSession& session, QWidget* parent)
@@ -84,18 +84,18 @@ Page4CardTest::Page4CardTest(ReaderSession& session, QWidget* parent)
     ChooseFormatFile = [this] {
         QFileDialog dialog(this);
         dialog.setObjectName(QStringLiteral("OpenDialog1"));
-        dialog.setNameFilter(QStringLiteral("格式文件(*.txt)"));
+        dialog.setNameFilter(tr("格式文件(*.txt)"));
         dialog.setDefaultSuffix(QStringLiteral("txt"));
         dialog.setFileMode(QFileDialog::ExistingFile);
         return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
                                                                                       : QString();
     };
 
-    auto* group = new QGroupBox(QStringLiteral("綜合測試"), this);
+    auto* group = new QGroupBox(tr("綜合測試"), this);
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(group);
     auto* layout = new QGridLayout(group);
-    layout->addWidget(new QLabel(QStringLiteral("檢測讀取字符情況"), group), 0, 0, 1, 2);
+    layout->addWidget(new QLabel(tr("檢測讀取字符情況"), group), 0, 0, 1, 2);
 
     Memo1 = new QPlainTextEdit(group);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -107,16 +107,16 @@ Page4CardTest::Page4CardTest(ReaderSession& session, QWidget* parent)
     layout->addWidget(Memo2, 1, 1);
 
     auto* controls = new QHBoxLayout;
-    RzButton15 = NewButton("RzButton15", QStringLiteral("匯入格式文件"), group);
-    RzButton9 = NewButton("RzButton9", StartCaption, group);
+    RzButton15 = NewButton("RzButton15", tr("匯入格式文件"), group);
+    RzButton9 = NewButton("RzButton9", StartCaption(), group);
     RzButton9->setDefault(true);
-    RzButton46 = NewButton("RzButton46", StartCaption, group);
+    RzButton46 = NewButton("RzButton46", StartCaption(), group);
     RzButton46->hide();
-    RzCheckBox14 = NewCheckBox("RzCheckBox14", QStringLiteral("連續讀卡"), true, group);
-    RzCheckBox2 = NewCheckBox("RzCheckBox2", QStringLiteral("讀取字串"), true, group);
-    RzCheckBox5 = NewCheckBox("RzCheckBox5", QStringLiteral("錯誤停機"), true, group);
-    RzCheckBox6 = NewCheckBox("RzCheckBox6", QStringLiteral("對比字符串"), false, group);
-    RzCheckBox13 = NewCheckBox("RzCheckBox13", QStringLiteral("迴圈讀卡"), false, group);
+    RzCheckBox14 = NewCheckBox("RzCheckBox14", tr("連續讀卡"), true, group);
+    RzCheckBox2 = NewCheckBox("RzCheckBox2", tr("讀取字串"), true, group);
+    RzCheckBox5 = NewCheckBox("RzCheckBox5", tr("錯誤停機"), true, group);
+    RzCheckBox6 = NewCheckBox("RzCheckBox6", tr("對比字符串"), false, group);
+    RzCheckBox13 = NewCheckBox("RzCheckBox13", tr("迴圈讀卡"), false, group);
     RzCheckBox13->hide();
     Edit3 = NewCounter("Edit3", QStringLiteral("0"), false, group);
     Edit5 = NewCounter("Edit5", QStringLiteral("0"), true, group);
@@ -133,10 +133,10 @@ Page4CardTest::Page4CardTest(ReaderSession& session, QWidget* parent)
         counters->addWidget(new QLabel(label, group));
         counters->addWidget(edit);
     };
-    labelled(QStringLiteral("累計"), Edit3);
-    labelled(QStringLiteral("本次"), Edit5);
-    labelled(QStringLiteral("每秒"), Edit6);
-    counters->addWidget(new QLabel(QStringLiteral("張"), group));
+    labelled(tr("累計"), Edit3);
+    labelled(tr("本次"), Edit5);
+    labelled(tr("每秒"), Edit6);
+    counters->addWidget(new QLabel(tr("張"), group));
     layout->addLayout(controls, 2, 0, 1, 2);
     layout->addLayout(counters, 3, 0, 1, 2);
 
@@ -169,7 +169,7 @@ void Page4CardTest::RzButton15Click()
         QFile file(path);
         const QByteArray content = file.open(QIODevice::ReadOnly) ? file.read(FormatFileLimit) : QByteArray();
         if (LongestLine(content) > FormatLineLimit) {
-            Session.ShowMessage(QStringLiteral("非格式文件!"), Hint, QMessageBox::Warning);
+            Session.ShowMessage(tr("非格式文件!"), Hint(), QMessageBox::Warning);
             return;
         }
         ChosenFile = path;
@@ -183,7 +183,7 @@ void Page4CardTest::RzButton15Click()
         CheckFormatFile();
         CompareReference.clear();
     } else {
-        Session.ShowMessage(QStringLiteral("非格式文件!"), Hint, QMessageBox::Warning);
+        Session.ShowMessage(tr("非格式文件!"), Hint(), QMessageBox::Warning);
     }
 }
 
@@ -198,7 +198,7 @@ bool Page4CardTest::LoadFormat()
 {
     const QString path = WriteMemoFormat(Memo1->toPlainText().split(QLatin1Char('\n')), MemoFormatFolders);
     if (path.isEmpty()) {
-        Session.ShowMessage(QStringLiteral("無法寫入格式文件 MemoFormat.txt!"), Hint, QMessageBox::Warning);
+        Session.ShowMessage(tr("無法寫入格式文件 MemoFormat.txt!"), Hint(), QMessageBox::Warning);
         return false;
     }
     Session.SendCommand("S " + path.toUtf8() + "/");
@@ -227,7 +227,7 @@ bool Page4CardTest::FailedCardEndsRun(const QByteArray& reply, bool loopMode)
     Session.SendOnly("-/");
     const CardReplyOutcome outcome = ReplyCodeOutcome(ReplyCode(reply), reply, RzCheckBox5->isChecked(), loopMode);
     if (!outcome.Message.isEmpty())
-        Session.ShowMessage(outcome.Message, Hint, QMessageBox::NoIcon);
+        Session.ShowMessage(outcome.Message, Hint(), QMessageBox::NoIcon);
     return outcome.EndsRun;
 }
 
@@ -277,7 +277,7 @@ void Page4CardTest::ReadingRun()
         for (int i = 0; i < comparison.Mismatches; ++i)
             Session.SendOnly("-/");
         if (!comparison.Text.trimmed().isEmpty()) {
-            Session.ShowMessage(comparison.Text, QStringLiteral("對比字串錯"), QMessageBox::Information);
+            Session.ShowMessage(comparison.Text, tr("對比字串錯"), QMessageBox::Information);
             return;
         }
     }
@@ -291,7 +291,7 @@ void Page4CardTest::RzCheckBox13Click()
     RzCheckBox6->setEnabled(!loop && RzCheckBox2->isChecked());
     RzButton46->setVisible(loop);
     RzButton9->setVisible(!loop);
-    if (!loop && RzButton46->text() == StopCaption)
+    if (!loop && RzButton46->text() == StopCaption())
         RzButton46->click();
 }
 
@@ -299,12 +299,12 @@ void Page4CardTest::RzButton46Click()
 {
     if (!Session.CheckOnline())
         return;
-    if (RzButton46->text() != StartCaption) {
-        RzButton46->setText(StartCaption);
+    if (RzButton46->text() != StartCaption()) {
+        RzButton46->setText(StartCaption());
         Session.SendCommand("LWR/");
         return;
     }
-    RzButton46->setText(StopCaption);
+    RzButton46->setText(StopCaption());
     Session.SendCommand("EWR/");
     Edit6->setText(QStringLiteral("0.00"));
     Memo2->Clear();
@@ -316,11 +316,11 @@ void Page4CardTest::RzButton46Click()
 void Page4CardTest::LoopRun()
 {
     int runCount = 0;
-    while (RzButton46->text() == StopCaption && window()->isVisible()) {
+    while (RzButton46->text() == StopCaption() && window()->isVisible()) {
         QElapsedTimer clock;
         clock.start();
         const QByteArray reply = Session.SendCommand("R/");
-        if (RzButton46->text() == StartCaption)
+        if (RzButton46->text() == StartCaption())
             break;
         if (IsSuccessReply(reply)) {
             FetchCardString();

@@ -26,26 +26,28 @@ struct LinkGroup {
 
 QString Page5LinkTest::Caption()
 {
-    return QStringLiteral("連線測試");
+    return tr("連線測試");
 }
 
 Page5LinkTest::Page5LinkTest(ReaderSession& session, QWidget* parent) : QWidget(parent), Session(session)
 {
     setObjectName(QStringLiteral("TabSheet6"));
     const std::array<LinkGroup, 3> groups{{
-        {"COM", "測試 COM 通訊速率及故障率", {"Edit15", "Edit16", "Edit17"}, "RzButton35"},
-        {"USB", "測試 USB 通訊速率及故障率", {"Edit18", "Edit19", "Edit20"}, "RzButton36"},
-        {"網路", "", {"Edit21", "Edit22", "Edit23"}, "RzButton37"},
+        {QT_TRANSLATE_NOOP("Page5LinkTest", "COM"), QT_TRANSLATE_NOOP("Page5LinkTest", "測試 COM 通訊速率及故障率"),
+         {"Edit15", "Edit16", "Edit17"}, "RzButton35"},
+        {QT_TRANSLATE_NOOP("Page5LinkTest", "USB"), QT_TRANSLATE_NOOP("Page5LinkTest", "測試 USB 通訊速率及故障率"),
+         {"Edit18", "Edit19", "Edit20"}, "RzButton36"},
+        {QT_TRANSLATE_NOOP("Page5LinkTest", "網路"), "", {"Edit21", "Edit22", "Edit23"}, "RzButton37"},
     }};
-    const std::array<QString, 3> counterLabels{QStringLiteral("發送數據包數目"), QStringLiteral("接收數據包數目"),
-                                               QStringLiteral("錯誤數據包數目")};
+    const std::array<QString, 3> counterLabels{tr("發送數據包數目"), tr("接收數據包數目"),
+                                               tr("錯誤數據包數目")};
     std::array<QPushButton*, 3> buttons{};
     std::array<std::array<QLineEdit*, 3>, 3> counters{};
     std::array<QGroupBox*, 3> boxes{};
     for (std::size_t g = 0; g < groups.size(); ++g) {
-        auto* box = new QGroupBox(QString::fromUtf8(groups[g].Title), this);
+        auto* box = new QGroupBox(tr(groups[g].Title), this);
         box->setGeometry(4 + static_cast<int>(g) * 254, 4, 248, 300);
-        auto* description = new QLabel(QString::fromUtf8(groups[g].Description), box);
+        auto* description = new QLabel(tr(groups[g].Description), box);
         description->setGeometry(12, 24, 228, 20);
         for (std::size_t c = 0; c < 3; ++c) {
             const int y = 60 + static_cast<int>(c) * 40;
@@ -57,7 +59,7 @@ Page5LinkTest::Page5LinkTest(ReaderSession& session, QWidget* parent) : QWidget(
             counter->setGeometry(124, y, 110, 24);
             counters[g][c] = counter;
         }
-        auto* button = new QPushButton(QStringLiteral("開始測試"), box);
+        auto* button = new QPushButton(LinkTestGroup::tr("開始測試"), box);
         button->setObjectName(QString::fromLatin1(groups[g].Button));
         button->setGeometry(60, 200, 120, 32);
         button->setEnabled(false);
@@ -71,18 +73,18 @@ Page5LinkTest::Page5LinkTest(ReaderSession& session, QWidget* parent) : QWidget(
     // The network group: the reader's address (a private one, never used)
     // and two buttons without an action.
     QGroupBox* networkBox = boxes[2];
-    auto* addressLabel = new QLabel(QStringLiteral("OMR所在IP地址"), networkBox);
+    auto* addressLabel = new QLabel(tr("OMR所在IP地址"), networkBox);
     addressLabel->setGeometry(12, 244, 110, 20);
     auto* Edit24 = new QLineEdit(QStringLiteral("192.168.1.200"), networkBox);
     Edit24->setObjectName(QStringLiteral("Edit24"));
     Edit24->setReadOnly(true);
     Edit24->setEnabled(false);
     Edit24->setGeometry(124, 242, 110, 24);
-    auto* RzButton41 = new QPushButton(QStringLiteral("更改OMRIP"), networkBox);
+    auto* RzButton41 = new QPushButton(tr("更改OMRIP"), networkBox);
     RzButton41->setObjectName(QStringLiteral("RzButton41"));
     RzButton41->setEnabled(false);
     RzButton41->setGeometry(12, 270, 110, 24);
-    auto* RzButton42 = new QPushButton(QStringLiteral("尋找設備"), networkBox);
+    auto* RzButton42 = new QPushButton(tr("尋找設備"), networkBox);
     RzButton42->setObjectName(QStringLiteral("RzButton42"));
     RzButton42->setGeometry(124, 270, 110, 24);
 
@@ -112,7 +114,7 @@ void Page5LinkTest::EnableForInterface(QChar letter)
 
 void Page5LinkTest::StopRunningTests()
 {
-    const QString runningTest = QStringLiteral("停止測試");
+    const QString runningTest = LinkTestGroup::tr("停止測試");
     if (RzButton36->text() == runningTest)
         RzButton36->click();
     if (RzButton35->text() == runningTest)

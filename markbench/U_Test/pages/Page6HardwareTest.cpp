@@ -16,7 +16,7 @@
 
 QString Page6HardwareTest::Caption()
 {
-    return QStringLiteral("硬體測試");
+    return tr("硬體測試");
 }
 
 Page6HardwareTest::Page6HardwareTest(ReaderSession& session, QWidget* parent) : QWidget(parent), Session(session)
@@ -29,9 +29,9 @@ Page6HardwareTest::Page6HardwareTest(ReaderSession& session, QWidget* parent) : 
         return button;
     };
 
-    auto* test = new QGroupBox(QStringLiteral("硬體測試"), this);
+    auto* test = new QGroupBox(tr("硬體測試"), this);
     test->setGeometry(4, 4, 761, 250);
-    auto* label = new QLabel(QStringLiteral("硬體診斷可以把ＯＭＲ進入測試模式來檢測硬體的互聯情況"), test);
+    auto* label = new QLabel(tr("硬體診斷可以把ＯＭＲ進入測試模式來檢測硬體的互聯情況"), test);
     label->setGeometry(16, 24, 600, 20);
     Memo3 = new QPlainTextEdit(test);
     Memo3->setObjectName(QStringLiteral("Memo3"));
@@ -39,21 +39,21 @@ Page6HardwareTest::Page6HardwareTest(ReaderSession& session, QWidget* parent) : 
     Memo3->setGeometry(16, 52, 460, 180);
     RzComboBox4 = new QComboBox(test);
     RzComboBox4->setObjectName(QStringLiteral("RzComboBox4"));
-    RzComboBox4->addItems({QStringLiteral("讀信號線１有效"), QStringLiteral("讀信號線２有效"),
-                           QStringLiteral("讀信號線３有效"), QStringLiteral("讀信號線４有效"),
-                           QStringLiteral("讀信號線５有效"), QStringLiteral("讀信號線６有效"),
-                           QStringLiteral("掃描線A有效"), QStringLiteral("掃描線B有效"),
-                           QStringLiteral("掃描線C有效")});
+    RzComboBox4->addItems({tr("讀信號線１有效"), tr("讀信號線２有效"),
+                           tr("讀信號線３有效"), tr("讀信號線４有效"),
+                           tr("讀信號線５有效"), tr("讀信號線６有效"),
+                           tr("掃描線A有效"), tr("掃描線B有效"),
+                           tr("掃描線C有效")});
     RzComboBox4->setCurrentIndex(0);
     RzComboBox4->setGeometry(496, 52, 160, 24);
-    connect(makeButton(test, "RzButton44", QStringLiteral("測試信號"), {496, 88, 160, 30}), &QPushButton::clicked,
+    connect(makeButton(test, "RzButton44", tr("測試信號"), {496, 88, 160, 30}), &QPushButton::clicked,
             this, &Page6HardwareTest::RzButton44Click);
-    connect(makeButton(test, "RzButton14", QStringLiteral("測試顯示"), {496, 128, 160, 30}), &QPushButton::clicked,
+    connect(makeButton(test, "RzButton14", tr("測試顯示"), {496, 128, 160, 30}), &QPushButton::clicked,
             this, &Page6HardwareTest::RzButton14Click);
     // Laid out without an action.
-    makeButton(test, "RzButton23", QStringLiteral("測試地址和數據線"), {496, 168, 160, 30});
+    makeButton(test, "RzButton23", tr("測試地址和數據線"), {496, 168, 160, 30});
 
-    auto* other = new QGroupBox(QStringLiteral("其他診斷"), this);
+    auto* other = new QGroupBox(tr("其他診斷"), this);
     other->setGeometry(4, 262, 761, 150);
     struct Action {
         const char* Name;
@@ -61,17 +61,17 @@ Page6HardwareTest::Page6HardwareTest(ReaderSession& session, QWidget* parent) : 
         const char* Command;
     };
     const std::array<Action, 6> actions{{
-        {"RzButton24", "走紙測試", "M o/"},
-        {"RzButton25", "正轉測試", "M f/"},
-        {"RzButton26", "反轉測試", "M r/"},
-        {"RzButton27", "電機停止", "-/"},
-        {"RzButton16", "打開光電感測器", "L o/"},
-        {"RzButton17", "關閉光電感測器", "L c/"},
+        {"RzButton24", QT_TRANSLATE_NOOP("Page6HardwareTest", "走紙測試"), "M o/"},
+        {"RzButton25", QT_TRANSLATE_NOOP("Page6HardwareTest", "正轉測試"), "M f/"},
+        {"RzButton26", QT_TRANSLATE_NOOP("Page6HardwareTest", "反轉測試"), "M r/"},
+        {"RzButton27", QT_TRANSLATE_NOOP("Page6HardwareTest", "電機停止"), "-/"},
+        {"RzButton16", QT_TRANSLATE_NOOP("Page6HardwareTest", "打開光電感測器"), "L o/"},
+        {"RzButton17", QT_TRANSLATE_NOOP("Page6HardwareTest", "關閉光電感測器"), "L c/"},
     }};
     for (std::size_t i = 0; i < actions.size(); ++i) {
         const int column = static_cast<int>(i % 4);
         const int row = static_cast<int>(i / 4);
-        auto* button = makeButton(other, actions[i].Name, QString::fromUtf8(actions[i].Caption),
+        auto* button = makeButton(other, actions[i].Name, tr(actions[i].Caption),
                                   {16 + column * 180, 30 + row * 50, 160, 32});
         const QByteArray command(actions[i].Command);
         connect(button, &QPushButton::clicked, this, [this, command] { Session.SendOnly(command); });
@@ -86,8 +86,8 @@ void Page6HardwareTest::RzButton14Click()
         return;
     const QByteArray reply = Session.SendCommand("T crt/");
     Memo3->clear();
-    Memo3->appendPlainText(IsSuccessReply(reply) ? QStringLiteral("顯示模塊通訊正常! 請查看顯示的數字")
-                                                 : QStringLiteral("顯示模塊通訊失敗! 請檢查聯線或更換模塊。"));
+    Memo3->appendPlainText(IsSuccessReply(reply) ? tr("顯示模塊通訊正常! 請查看顯示的數字")
+                                                 : tr("顯示模塊通訊失敗! 請檢查聯線或更換模塊。"));
 }
 
 void Page6HardwareTest::RzButton44Click()

@@ -115,15 +115,15 @@ struct BusyFlag {
 
 QString Page7Firmware::Caption()
 {
-    return QStringLiteral("固件升級");
+    return tr("固件升級");
 }
 
 Page7Firmware::Page7Firmware(ReaderSession& session, QWidget* parent) : QWidget(parent), Session(session)
 {
     setObjectName(QStringLiteral("TabSheet8"));
-    auto* group = new QGroupBox(QStringLiteral("固件升級"), this);
+    auto* group = new QGroupBox(tr("固件升級"), this);
     group->setGeometry(4, 4, 761, 480);
-    auto* description = new QLabel(QStringLiteral("將最新的固件下載至ＯＭＲ中來更新設備的底層驅動"), group);
+    auto* description = new QLabel(tr("將最新的固件下載至ＯＭＲ中來更新設備的底層驅動"), group);
     description->setGeometry(16, 24, 600, 20);
 
     auto makeField = [group](const char* name, const QString& label, int y) {
@@ -143,24 +143,24 @@ Page7Firmware::Page7Firmware(ReaderSession& session, QWidget* parent) : QWidget(
         connect(button, &QPushButton::clicked, this, handler);
         return button;
     };
-    Edit1 = makeField("Edit1", QStringLiteral("產品型號"), 60);
-    Edit2 = makeField("Edit2", QStringLiteral("固件版本"), 96);
-    Edit10 = makeField("Edit10", QStringLiteral("序列號"), 132);
-    Edit11 = makeField("Edit11", QStringLiteral("固件文件"), 168);
+    Edit1 = makeField("Edit1", tr("產品型號"), 60);
+    Edit2 = makeField("Edit2", tr("固件版本"), 96);
+    Edit10 = makeField("Edit10", tr("序列號"), 132);
+    Edit11 = makeField("Edit11", tr("固件文件"), 168);
     Edit11->setGeometry(100, 168, 520, 24);
-    RzBitBtn2 = makeButton("RzBitBtn2", QStringLiteral("瀏覽..."), {630, 166, 100, 28},
+    RzBitBtn2 = makeButton("RzBitBtn2", tr("瀏覽..."), {630, 166, 100, 28},
                            &Page7Firmware::RzBitBtn2Click);
 
-    RzButton11 = makeButton("RzButton11", QStringLiteral("備份固件文件"), {16, 220, 130, 32},
+    RzButton11 = makeButton("RzButton11", tr("備份固件文件"), {16, 220, 130, 32},
                             &Page7Firmware::RzButton11Click);
-    RzButton12 = makeButton("RzButton12", QStringLiteral("更新固件文件"), {160, 220, 130, 32},
+    RzButton12 = makeButton("RzButton12", tr("更新固件文件"), {160, 220, 130, 32},
                             &Page7Firmware::RzButton12Click);
-    RzCheckBox4 = new QCheckBox(QStringLiteral("使用Internet查找最新固件"), group);
+    RzCheckBox4 = new QCheckBox(tr("使用Internet查找最新固件"), group);
     RzCheckBox4->setObjectName(QStringLiteral("RzCheckBox4"));
     RzCheckBox4->setGeometry(310, 224, 260, 24);
     connect(RzCheckBox4, &QCheckBox::toggled, this, &Page7Firmware::RzCheckBox4Click);
 
-    auto* progressLabel = new QLabel(QStringLiteral("進度"), group);
+    auto* progressLabel = new QLabel(tr("進度"), group);
     progressLabel->setGeometry(16, 276, 60, 24);
     RzProgressBar1 = new QProgressBar(group);
     RzProgressBar1->setObjectName(QStringLiteral("RzProgressBar1"));
@@ -182,11 +182,11 @@ Page7Firmware::Page7Firmware(ReaderSession& session, QWidget* parent) : QWidget(
     OnlineImageSource = [this](QString& path) { return ProcessUPfile(path); };
 
     ChooseImageFile = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("固件文件(*.bin)"));
+        return QFileDialog::getOpenFileName(this, QString(), QString(), tr("固件文件(*.bin)"));
     };
     ChooseBackupFile = [this](const QString& proposed) {
         // The save dialog asks before an existing file is replaced.
-        QFileDialog dialog(this, QStringLiteral("保存固件文件"), QString(), QStringLiteral("固件文件(*.bin)"));
+        QFileDialog dialog(this, tr("保存固件文件"), QString(), tr("固件文件(*.bin)"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("bin"));
         dialog.selectFile(proposed);

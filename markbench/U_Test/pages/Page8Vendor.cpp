@@ -23,7 +23,7 @@ constexpr const char* TagProperty = "Tag";
 
 QString Page8Vendor::Caption()
 {
-    return QStringLiteral("編程模式");
+    return tr("編程模式");
 }
 
 Page8Vendor::Page8Vendor(ReaderSession& session, QWidget* parent)
@@ -48,9 +48,9 @@ Page8Vendor::Page8Vendor(ReaderSession& session, QWidget* parent)
         return b;
     };
 
-    auto* lock = new QGroupBox(QStringLiteral("廠商編程模式"), this);
+    auto* lock = new QGroupBox(tr("廠商編程模式"), this);
     lock->setGeometry(4, 4, 761, 90);
-    label(lock, QStringLiteral("廠商編程設置"), {16, 24, 120, 20});
+    label(lock, tr("廠商編程設置"), {16, 24, 120, 20});
     Edit9 = new QLineEdit(lock);
     named(Edit9, "Edit9", {16, 50, 120, 24});
     Edit8 = new QLineEdit(lock);
@@ -58,17 +58,17 @@ Page8Vendor::Page8Vendor(ReaderSession& session, QWidget* parent)
     Edit8->setMaxLength(8);
     Edit8->installEventFilter(this);
     connect(Edit8, &QLineEdit::textChanged, this, &Page8Vendor::Edit8Change);
-    button(lock, "RzButton20", QStringLiteral("讀取Key"), {290, 46, 110, 30}, &Page8Vendor::RzButton20Click);
-    RzButton21 = button(lock, "RzButton21", QStringLiteral("驗證Key"), {410, 46, 110, 30},
+    button(lock, "RzButton20", tr("讀取Key"), {290, 46, 110, 30}, &Page8Vendor::RzButton20Click);
+    RzButton21 = button(lock, "RzButton21", tr("驗證Key"), {410, 46, 110, 30},
                         &Page8Vendor::RzButton21Click);
     RzButton21->setEnabled(false);
 
-    auto* settings = new QGroupBox(QStringLiteral("廠商設置"), this);
+    auto* settings = new QGroupBox(tr("廠商設置"), this);
     settings->setGeometry(4, 100, 761, 390);
     Edit25 = new QLineEdit(settings);
     named(Edit25, "Edit25", {16, 28, 180, 24}, true);
     Edit25->setReadOnly(true);
-    button(settings, "RzButton47", QStringLiteral("<< 同步當前OMR 時間"), {206, 24, 170, 30},
+    button(settings, "RzButton47", tr("<< 同步當前OMR 時間"), {206, 24, 170, 30},
            &Page8Vendor::RzButton47Click);
     Edit26 = new QLineEdit(settings);
     named(Edit26, "Edit26", {400, 28, 180, 24}, true);
@@ -76,17 +76,17 @@ Page8Vendor::Page8Vendor(ReaderSession& session, QWidget* parent)
     Edit26->hide();
     button(settings, "RzButton48", QString(), {590, 24, 80, 30}, &Page8Vendor::RzButton48Click)->hide();
 
-    label(settings, QStringLiteral("序列號"), {16, 70, 60, 24});
+    label(settings, tr("序列號"), {16, 70, 60, 24});
     Edit7 = new QLineEdit(settings);
     named(Edit7, "Edit7", {80, 70, 120, 24}, true);
     Edit7->setMaxLength(8);
-    RzButton29 = button(settings, "RzButton29", QStringLiteral("寫入"), {206, 66, 80, 30},
+    RzButton29 = button(settings, "RzButton29", tr("寫入"), {206, 66, 80, 30},
                         &Page8Vendor::RzButton29Click, true);
-    label(settings, QStringLiteral("總讀卡數"), {320, 70, 70, 24});
+    label(settings, tr("總讀卡數"), {320, 70, 70, 24});
     Edit13 = new QLineEdit(settings);
     named(Edit13, "Edit13", {390, 70, 120, 24});
     Edit13->setMaxLength(10);
-    button(settings, "RzButton31", QStringLiteral("讀出"), {516, 66, 80, 30}, &Page8Vendor::RzButton31Click)
+    button(settings, "RzButton31", tr("讀出"), {516, 66, 80, 30}, &Page8Vendor::RzButton31Click)
         ->setDefault(true);
 
     auto check = [this, &named, settings](const char* name, const QString& caption, const QRect& geometry,
@@ -96,29 +96,29 @@ Page8Vendor::Page8Vendor(ReaderSession& session, QWidget* parent)
         box->setChecked(checked);
         return box;
     };
-    RzCheckBox8 = check("RzCheckBox8", QStringLiteral("開啟讀取條形碼"), {16, 112, 150, 24}, false);
+    RzCheckBox8 = check("RzCheckBox8", tr("開啟讀取條形碼"), {16, 112, 150, 24}, false);
     connect(RzCheckBox8, &QCheckBox::clicked, this, &Page8Vendor::RzCheckBox8Click);
     RzComboBox2 = new QComboBox(settings);
     named(RzComboBox2, "RzComboBox2", {170, 112, 120, 24});
-    RzComboBox2->addItem(QStringLiteral("貿易128C"));
+    RzComboBox2->addItem(tr("貿易128C"));
     RzComboBox2->setEnabled(false);
-    check("RzCheckBox9", QStringLiteral("打開從光電感測器"), {16, 142, 150, 24}, false);
-    check("RzCheckBox11", QStringLiteral("啟用溫度感應器"), {16, 172, 150, 24}, true);
-    check("RzCheckBox1", QStringLiteral("啟用USB"), {16, 202, 150, 24}, false);
-    check("RzCheckBox10", QStringLiteral("啟用網絡"), {16, 232, 150, 24}, false);
-    RzCheckBox7 = check("RzCheckBox7", QStringLiteral("開啟自動休眠"), {16, 262, 150, 24}, true);
+    check("RzCheckBox9", tr("打開從光電感測器"), {16, 142, 150, 24}, false);
+    check("RzCheckBox11", tr("啟用溫度感應器"), {16, 172, 150, 24}, true);
+    check("RzCheckBox1", tr("啟用USB"), {16, 202, 150, 24}, false);
+    check("RzCheckBox10", tr("啟用網絡"), {16, 232, 150, 24}, false);
+    RzCheckBox7 = check("RzCheckBox7", tr("開啟自動休眠"), {16, 262, 150, 24}, true);
     connect(RzCheckBox7, &QCheckBox::clicked, this, &Page8Vendor::RzCheckBox7Click);
     RzSpinEdit4 = new QSpinBox(settings);
     named(RzSpinEdit4, "RzSpinEdit4", {170, 262, 80, 24});
     RzSpinEdit4->setRange(0, 60);
     RzSpinEdit4->setValue(2);
     RzSpinEdit4->setEnabled(false);
-    button(settings, "RzButton28", QStringLiteral("保存設置(&S)"), {16, 300, 140, 32}, &Page8Vendor::RzButton28Click,
+    button(settings, "RzButton28", tr("保存設置(&S)"), {16, 300, 140, 32}, &Page8Vendor::RzButton28Click,
            true);
 
     Memo5 = new QPlainTextEdit(settings);
     named(Memo5, "Memo5", {320, 112, 420, 220}, true);
-    button(settings, "RzButton45", QStringLiteral("寫入OEM信息(&O)"), {600, 340, 140, 32},
+    button(settings, "RzButton45", tr("寫入OEM信息(&O)"), {600, 340, 140, 32},
            &Page8Vendor::RzButton45Click, true);
 
     // Locked at start; the two clock displays stay enabled.
@@ -175,7 +175,7 @@ const unsigned char* Page8Vendor::ReadData(const QByteArray& command,
 
 void Page8Vendor::RzButton20Click()
 {
-    const auto failure = [](const QByteArray&) { return QStringLiteral("讀取Key 錯誤!"); };
+    const auto failure = [](const QByteArray&) { return tr("讀取Key 錯誤!"); };
     if (const unsigned char* bytes = ReadData("R gpk/", failure))
         Edit9->setText(ChallengeText(bytes));
 }
@@ -192,7 +192,7 @@ void Page8Vendor::RzButton21Click()
         RzButton29->setFocus();
     } else {
         InitComponent(false);
-        Session.ShowMessage(QStringLiteral("驗證失敗!"), PlainMessageCaption(), QMessageBox::NoIcon);
+        Session.ShowMessage(tr("驗證失敗!"), PlainMessageCaption(), QMessageBox::NoIcon);
     }
 }
 
@@ -202,15 +202,15 @@ void Page8Vendor::RzButton29Click()
         return;
     const auto number = SerialNumberOf(Edit7->text());
     if (!number) {
-        Session.ShowMessage(QStringLiteral("序列號不是有效的十進位整數: ") + Edit7->text().trimmed(),
+        Session.ShowMessage(tr("序列號不是有效的十進位整數: %1").arg(Edit7->text().trimmed()),
                             PlainMessageCaption(), QMessageBox::Critical);
         return;
     }
     if (!IsSuccessReply(Session.SendCommand(SerialNumberCommand(*number)))) {
-        Session.ShowMessage(QStringLiteral("寫入失敗!"), PlainMessageCaption(), QMessageBox::NoIcon);
+        Session.ShowMessage(tr("寫入失敗!"), PlainMessageCaption(), QMessageBox::NoIcon);
         return;
     }
-    Session.ShowMessage(QStringLiteral("寫入成功!"), PlainMessageCaption(), QMessageBox::NoIcon);
+    Session.ShowMessage(tr("寫入成功!"), PlainMessageCaption(), QMessageBox::NoIcon);
     Edit7->setText(NextSerialNumberText(*number));
     Edit7->repaint();
     // The reader asks for its answer again after a serial number is written.
@@ -222,7 +222,7 @@ void Page8Vendor::RzButton29Click()
 void Page8Vendor::RzButton31Click()
 {
     const auto failure = [](const QByteArray& reply) {
-        return QStringLiteral("Error (G apc/) ") + QString::fromLatin1(reply);
+        return tr("Error (%1) %2").arg(QStringLiteral("G apc/"), QString::fromLatin1(reply));
     };
     if (const unsigned char* bytes = ReadData("G apc/", failure))
         Edit13->setText(CardCounterText(bytes));
@@ -243,7 +243,7 @@ void Page8Vendor::RzButton45Click()
         return;
     const QByteArray reply = Session.SendCommand("WOEM " + text.toUtf8() + "/");
     if (IsSuccessReply(reply))
-        Session.ShowMessage(QStringLiteral("寫入OEM信息完成!"), QStringLiteral("提示"), QMessageBox::Information);
+        Session.ShowMessage(tr("寫入OEM信息完成!"), tr("提示"), QMessageBox::Information);
     else
         Session.ShowMessage(QString::fromLatin1(reply), PlainMessageCaption(), QMessageBox::NoIcon);
 }
@@ -254,18 +254,18 @@ void Page8Vendor::RzButton47Click()
         return;
     const auto command = ClockCommand(Now());
     if (!command) {
-        Session.ShowMessage(QStringLiteral("OMR 時間只能設定在 2000 至 2099 年之間, 未同步!"), QStringLiteral("提示"),
+        Session.ShowMessage(tr("OMR 時間只能設定在 2000 至 2099 年之間, 未同步!"), tr("提示"),
                             QMessageBox::Warning);
         return;
     }
     const bool ok = IsSuccessReply(Session.SendCommand(*command));
-    Session.ShowMessage(ok ? QStringLiteral("同步時間成功!") : QStringLiteral("同步時間失敗!"), PlainMessageCaption(),
+    Session.ShowMessage(ok ? tr("同步時間成功!") : tr("同步時間失敗!"), PlainMessageCaption(),
                         QMessageBox::NoIcon);
 }
 
 void Page8Vendor::RzButton48Click()
 {
-    const auto failure = [](const QByteArray&) { return QStringLiteral("讀取時間錯誤!"); };
+    const auto failure = [](const QByteArray&) { return tr("讀取時間錯誤!"); };
     if (const unsigned char* bytes = ReadData("Rtm/", failure))
         Edit26->setText(ReaderClockText(bytes));
 }

@@ -1,5 +1,6 @@
 #include "CardFormatReview.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <optional>
@@ -32,6 +33,11 @@ QStringList DefaultCardFormat()
 
 namespace {
 
+// The translation context of the texts.
+struct CardFormatReview {
+    Q_DECLARE_TR_FUNCTIONS(CardFormatReview)
+};
+
 // The field of the line at positions first..last (0-based), as written;
 // nothing when the line is too short or the field is no decimal number.
 std::optional<QString> DecimalField(const QString& line, int first, int last)
@@ -53,11 +59,11 @@ QStringList FormatReview(const QString& formatText, const QString& chosenFile)
     const QString text = formatText.trimmed();
     QStringList review;
     if (chosenFile.isEmpty()) {
-        review << QStringLiteral("格式文件名稱: <默認> ") << QStringLiteral("格式文件位置: <默認> ");
+        review << CardFormatReview::tr("格式文件名稱: <默認> ") << CardFormatReview::tr("格式文件位置: <默認> ");
     } else {
         const QFileInfo file(chosenFile);
-        review << QStringLiteral("格式文件名稱: ") + file.fileName()
-               << QStringLiteral("格式文件位置: ") + file.path() + QLatin1Char('/');
+        review << CardFormatReview::tr("格式文件名稱: %1").arg(file.fileName())
+               << CardFormatReview::tr("格式文件位置: %1").arg(file.path() + QLatin1Char('/'));
     }
     review << QString();
 
@@ -69,10 +75,7 @@ QStringList FormatReview(const QString& formatText, const QString& chosenFile)
     const QStringList lines = unified.split(QLatin1Char('\n'));
     const QString joined = lines.join(QStringLiteral("\r\n"));
     const qsizetype speed = joined.indexOf(QStringLiteral("P "));
-    if (speed < 0)
-        review << QStringLiteral("走紙速度級別: 0");
-    else
-        review << QStringLiteral("走紙速度級別: ") + joined.mid(speed + 2, 1);
+    review << CardFormatReview::tr("走紙速度級別: %1").arg(speed < 0 ? QStringLiteral("0") : joined.mid(speed + 2, 1));
 
     for (const QString& line : lines) {
         if (line.size() < 2)
@@ -84,23 +87,21 @@ QStringList FormatReview(const QString& formatText, const QString& chosenFile)
             if (!mark || !column)
                 return {};
             review << QString()
-                   << QStringLiteral("試卷類型: ") + line[3] + QStringLiteral(" 標志位置: [") + *mark
-                          + QLatin1Char(',') + *column + QLatin1Char(']');
+                   << CardFormatReview::tr("試卷類型: %1 標志位置: [%2,%3]").arg(QString(line[3]), *mark, *column);
         } else if (letter == QLatin1Char('L')) {
             const auto boxes = DecimalField(line, 3, 5);
             const auto channels = DecimalField(line, 7, 8);
             if (!boxes || !channels)
                 return {};
-            review << QStringLiteral("格式同步框數: ") + QString::number(boxes->trimmed().toInt())
-                   << QStringLiteral("格式信息路數: ") + QString::number(channels->trimmed().toInt());
+            review << CardFormatReview::tr("格式同步框數: %1").arg(boxes->trimmed().toInt())
+                   << CardFormatReview::tr("格式信息路數: %1").arg(channels->trimmed().toInt());
         } else if (letter == QLatin1Char('M')) {
             const auto checkLine = DecimalField(line, 3, 5);
             const auto from = DecimalField(line, 7, 8);
             const auto to = DecimalField(line, 10, 11);
             if (!checkLine || !from || !to)
                 return {};
-            review << QStringLiteral("讀卡檢測線:  [") + *checkLine + QLatin1Char(',') + *from + QLatin1Char('-') + *to
-                          + QLatin1Char(']');
+            review << CardFormatReview::tr("讀卡檢測線:  [%1,%2-%3]").arg(*checkLine, *from, *to);
         }
     }
     return review;

@@ -3,17 +3,24 @@
 #include "CardErrorMessages.h"
 #include "ReplyText.h"
 
+#include <QCoreApplication>
+
 namespace {
+
+// The translation context of the texts.
+struct CardRunTexts {
+    Q_DECLARE_TR_FUNCTIONS(CardRunTexts)
+};
 
 QString LoopModeMessage(int code)
 {
     switch (code) {
-    case 3: return QStringLiteral("雙張錯!");
-    case 4: return QStringLiteral("格式標志錯!");
-    case 5: return QStringLiteral("監測點線錯!");
-    case 6: return QStringLiteral("命令參數錯!");
-    case 7: return QStringLiteral("卡紙同步錯!");
-    case 8: return QStringLiteral("通訊錯，未聯機，請檢查串口線及電源線!");
+    case 3: return CardRunTexts::tr("雙張錯!");
+    case 4: return CardRunTexts::tr("格式標志錯!");
+    case 5: return CardRunTexts::tr("監測點線錯!");
+    case 6: return CardRunTexts::tr("命令參數錯!");
+    case 7: return CardRunTexts::tr("卡紙同步錯!");
+    case 8: return CardRunTexts::tr("通訊錯，未聯機，請檢查串口線及電源線!");
     default: return {};
     }
 }
@@ -23,9 +30,9 @@ QString LoopModeMessage(int code)
 CardReplyOutcome ReplyCodeOutcome(int code, const QByteArray& reply, bool stopOnError, bool loopMode)
 {
     switch (code) {
-    case -1: return {QStringLiteral("讀卡回覆無效: ") + TrimmedText(reply), true};
-    case 1: return {QStringLiteral("未傳送格式文件!"), true};
-    case 2: return {QStringLiteral("數據溢出!"), true};
+    case -1: return {CardRunTexts::tr("讀卡回覆無效: %1").arg(TrimmedText(reply)), true};
+    case 1: return {CardRunTexts::tr("未傳送格式文件!"), true};
+    case 2: return {CardRunTexts::tr("數據溢出!"), true};
     case 3:
     case 4:
     case 5:

@@ -3,11 +3,20 @@
 #include "PlainMessage.h"
 #include "ReplyText.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QLocale>
 
 namespace {
-const QString Hint = QStringLiteral("提示");
+// The translation context of the texts.
+struct FirmwareTexts {
+    Q_DECLARE_TR_FUNCTIONS(FirmwareTexts)
+};
+
+QString Hint()
+{
+    return FirmwareTexts::tr("提示");
+}
 
 // A reply shown in a message: bytes that are not printable as \xNN.
 QString ShownReply(const std::string& reply)
@@ -21,7 +30,7 @@ QString ShownReply(const std::string& reply)
 
 PageMessage LinkLostMessage()
 {
-    return {QStringLiteral("通迅錯，未聯機， 請檢查數據線與電源線!"), Hint, MessageIcon::Warning};
+    return {FirmwareTexts::tr("通迅錯，未聯機， 請檢查數據線與電源線!"), Hint(), MessageIcon::Warning};
 }
 
 std::optional<PageMessage> ImageFileMessage(firmware::ImageFileStatus status, const QString& path)
@@ -30,13 +39,14 @@ std::optional<PageMessage> ImageFileMessage(firmware::ImageFileStatus status, co
     case firmware::ImageFileStatus::Ok:
         return std::nullopt;
     case firmware::ImageFileStatus::Empty:
-        return PageMessage{QStringLiteral("固件文件是空的, 未寫入: ") + path, Hint, MessageIcon::Warning};
+        return PageMessage{FirmwareTexts::tr("固件文件是空的, 未寫入: %1").arg(path), Hint(), MessageIcon::Warning};
     case firmware::ImageFileStatus::TooLarge:
-        return PageMessage{QStringLiteral("固件文件超過 262144 字節, 未寫入: ") + path, Hint, MessageIcon::Warning};
+        return PageMessage{FirmwareTexts::tr("固件文件超過 262144 字節, 未寫入: %1").arg(path), Hint(),
+                           MessageIcon::Warning};
     case firmware::ImageFileStatus::Unreadable:
         break;
     }
-    return PageMessage{QStringLiteral("無法讀取固件文件: ") + path, Hint, MessageIcon::Warning};
+    return PageMessage{FirmwareTexts::tr("無法讀取固件文件: %1").arg(path), Hint(), MessageIcon::Warning};
 }
 
 PageMessage WriteEndMessage(const firmware::WriteResult& result)
@@ -44,19 +54,18 @@ PageMessage WriteEndMessage(const firmware::WriteResult& result)
     using Outcome = firmware::WriteResult::Outcome;
     switch (result.Result) {
     case Outcome::Written:
-        return {QStringLiteral("寫入固件文件完成!"), Hint, MessageIcon::Information};
+        return {FirmwareTexts::tr("寫入固件文件完成!"), Hint(), MessageIcon::Information};
     case Outcome::ProgrammingRefused:
-        return {QStringLiteral("進入編程模式失敗!"), PlainMessageCaption(), MessageIcon::None};
+        return {FirmwareTexts::tr("進入編程模式失敗!"), PlainMessageCaption(), MessageIcon::None};
     case Outcome::OpenRefused:
-        return {QStringLiteral("開啟編程模式錯, 請檢查數據線與電源線!"), Hint, MessageIcon::Warning};
+        return {FirmwareTexts::tr("開啟編程模式錯, 請檢查數據線與電源線!"), Hint(), MessageIcon::Warning};
     case Outcome::LinkLost:
         return LinkLostMessage();
     case Outcome::NotAccepted:
         break;
     }
-    return {QStringLiteral("OMR未接受固件文件, 寫入固件文件失敗! (回覆: ") + ShownReply(result.Reply)
-                + QStringLiteral(")"),
-            Hint, MessageIcon::Warning};
+    return {FirmwareTexts::tr("OMR未接受固件文件, 寫入固件文件失敗! (回覆: %1)").arg(ShownReply(result.Reply)),
+            Hint(), MessageIcon::Warning};
 }
 
 std::optional<PageMessage> BackupFailureMessage(firmware::BlockVerdict verdict)
@@ -68,12 +77,12 @@ std::optional<PageMessage> BackupFailureMessage(firmware::BlockVerdict verdict)
 
 PageMessage BackupDoneMessage()
 {
-    return {QStringLiteral("備份固件文件完成!"), Hint, MessageIcon::Information};
+    return {FirmwareTexts::tr("備份固件文件完成!"), Hint(), MessageIcon::Information};
 }
 
 PageMessage BackupFileMessage(const QString& path, const QString& error)
 {
-    return {QStringLiteral("無法寫入備份文件: ") + path + QStringLiteral("\n") + error, Hint, MessageIcon::Warning};
+    return {FirmwareTexts::tr("無法寫入備份文件: %1\n%2").arg(path, error), Hint(), MessageIcon::Warning};
 }
 
 QString ProposedBackupName(const QString& version, const QDate& today)

@@ -114,7 +114,8 @@ bool ReaderSession::CheckOnline()
     const QByteArray reply = SendCommand("R m/");
     if (TrimmedText(reply) == QStringLiteral("U"))
         return true;
-    ShowMessage(QStringLiteral("通訊錯 未聯機。  檢查電源線與數據線！"), QStringLiteral("提示"), QMessageBox::Warning);
+    ShowMessage(QCoreApplication::translate("ReaderSession", "通訊錯 未聯機。  檢查電源線與數據線！"),
+                QCoreApplication::translate("ReaderSession", "提示"), QMessageBox::Warning);
     return false;
 }
 

@@ -29,7 +29,7 @@ TForm1::TForm1(const QStringList& markdevCandidates, QWidget* parent)
     : QMainWindow(parent), MarkdevCandidates(markdevCandidates)
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("VARNO RIG OMR TEST AND UTILITIES(Ver: Tw 1.1.11.06.06)"));
+    setWindowTitle(tr("VARNO RIG OMR TEST AND UTILITIES(Ver: Tw 1.1.11.06.06)"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
@@ -128,7 +128,7 @@ void TForm1::Init()
 {
     const bool bound = Session.Bind(MarkdevCandidates);
     if (!bound) {
-        Session.ShowMessage(QStringLiteral("系統錯誤: 239 !"), QStringLiteral("提示"), QMessageBox::Critical);
+        Session.ShowMessage(tr("系統錯誤: 239 !"), tr("提示"), QMessageBox::Critical);
         Session.Hooks.EndApplication();
     }
     Acquisition->WriteGridHeader();
@@ -143,7 +143,7 @@ void TForm1::OMR_init_ID()
     if (!Session.CheckOnline())
         return;
     auto fail = [this](const QString& label, const QByteArray& reply) {
-        Session.ShowMessage(QStringLiteral("Error (") + label + QStringLiteral(") ") + QString::fromLatin1(reply),
+        Session.ShowMessage(tr("Error (%1) %2").arg(label, QString::fromLatin1(reply)),
                             PlainMessageCaption(), QMessageBox::NoIcon);
     };
 

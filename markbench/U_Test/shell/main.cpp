@@ -1,3 +1,4 @@
+#include "Language.h"
 #include "TForm1.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("markbench"));
+    InstallTranslation(LanguageFromEnvironment());
 
     // One instance per user: a second start ends at once, silently.
     QLockFile instance(QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))

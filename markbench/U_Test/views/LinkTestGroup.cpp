@@ -7,8 +7,8 @@
 #include <QPushButton>
 
 namespace {
-const QString IdleCaption = QStringLiteral("開始測試");
-const QString RunningCaption = QStringLiteral("停止測試");
+QString IdleCaption() { return LinkTestGroup::tr("開始測試"); }
+QString RunningCaption() { return LinkTestGroup::tr("停止測試"); }
 }
 
 LinkTestGroup::LinkTestGroup(QPushButton* button, QLineEdit* sent, QLineEdit* answered, QLineEdit* failed,
@@ -24,11 +24,11 @@ void LinkTestGroup::Click()
 {
     // The caption is the state: the running loop sees it change at its next
     // check and ends.
-    if (Button->text() != IdleCaption) {
-        Button->setText(IdleCaption);
+    if (Button->text() != IdleCaption()) {
+        Button->setText(IdleCaption());
         return;
     }
-    Button->setText(RunningCaption);
+    Button->setText(RunningCaption());
     // A click that restarts the test while the old loop still unwinds (both
     // within the same message processing) leaves that loop running.
     if (!Looping)
@@ -43,7 +43,7 @@ void LinkTestGroup::Run()
     // read: the counters are shown at most every ShowIntervalMs, and exactly
     // when the loop ends.
     QElapsedTimer sinceShown;
-    while (Button->text() == RunningCaption) {
+    while (Button->text() == RunningCaption()) {
         for (const QByteArray& reply : Probe()) {
             ++Current.Sent;
             if (TrimmedText(reply) == QStringLiteral("U"))
