@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <umockdev.h>
 #include <unistd.h>
 
@@ -184,11 +185,43 @@ std::map<std::string, std::string> EmulatedUsb::clientEnvironment() const {
   return {{"UMOCKDEV_DIR", root()}, {"LD_PRELOAD", USB_KERNEL_PRELOAD}};
 }
 
+namespace {
+
+const std::vector<std::string> kDropOverride{kSetpriv, "--inh-caps=-dac_override,-dac_read_search",
+                                             "--bounding-set=-dac_override,-dac_read_search", "--"};
+
+// True when setpriv can give up those capabilities here (a container may
+// not allow it).
+bool canDropOverride() {
+  static const bool can = [] {
+    if (access(kSetpriv, X_OK) != 0) return false;
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+      std::vector<char*> argv;
+      for (const std::string& a : kDropOverride) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(const_cast<char*>("/bin/true"));
+      argv.push_back(nullptr);
+      const int null = open("/dev/null", O_WRONLY);
+      if (null >= 0) dup2(null, 2);
+      execv(kSetpriv, argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }();
+  return can;
+}
+
+}  // namespace
+
+bool EmulatedUsb::hostsObeyFilePermissions() { return geteuid() != 0 || canDropOverride(); }
+
 std::vector<std::string> EmulatedUsb::clientCommand(const std::string& program, const std::vector<std::string>& args) {
   std::vector<std::string> command;
-  if (geteuid() == 0 && access(kSetpriv, X_OK) == 0)
-    command = {kSetpriv, "--inh-caps=-dac_override,-dac_read_search",
-               "--bounding-set=-dac_override,-dac_read_search", "--"};
+  if (geteuid() == 0 && canDropOverride()) command = kDropOverride;
   command.push_back(program);
   command.insert(command.end(), args.begin(), args.end());
   return command;
@@ -503,10 +536,16 @@ void EmulatedUsb::submit(Client& client, Device& device, UMockdevIoctlClient* c)
   serve(device);
 }
 
-// Hands the reader's frames to waiting IN transfers, oldest first.
+// Hands the reader's frames to waiting IN transfers, oldest first. A host
+// that closed the node (or died) takes none: its transfers are dropped.
 void EmulatedUsb::serve(Device& device) {
   for (auto& c : clients_) {
     if (c->device != device.number || c->gone) continue;
+    if (!umockdev_ioctl_client_get_connected(c->client)) {
+      for (Urb& u : c->waiting) u.release();
+      c->waiting.clear();
+      continue;
+    }
     for (auto it = c->waiting.begin(); it != c->waiting.end() && !device.fromReader.empty();) {
       if (it->endpoint != kBulkIn || it->fault == Fault::Unplug) {
         ++it;

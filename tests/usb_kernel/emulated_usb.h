@@ -94,6 +94,9 @@ class EmulatedUsb {
   // program and args, run as an ordinary user would be as far as file
   // permissions go (root gives up overriding them).
   static std::vector<std::string> clientCommand(const std::string& program, const std::vector<std::string>& args);
+  // False when hosts run as root and cannot give that up here: a node
+  // without permission then still opens.
+  static bool hostsObeyFilePermissions();
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -230,7 +230,26 @@ TEST_F(UsbKernel, UnpluggedMidTransferThenFoundAgain) {
   EXPECT_EQ(usb.stats(device).opens, 2);  // opened again after it came back, once
 }
 
+TEST_F(UsbKernel, HostKilledInTheMiddleOfATransferLeavesTheReaderToTheNext) {
+  VirtualReader reader(kPaths, {});
+  ASSERT_TRUE(reader.ready());
+  const int device = usb.plug(usbk::kReaderIds, reader.usbSocket());
+  {
+    usbk::LineHost host;
+    ASSERT_TRUE(startLines(host));
+    ASSERT_EQ(host.ask("R m/"), "U");
+    usb.faultIn(device, 1, Fault::Hang);
+    EXPECT_EQ(host.ask("v/", std::chrono::milliseconds(500)), std::nullopt);  // killed while it waits
+  }
+  usbk::LineHost next;
+  ASSERT_TRUE(startLines(next));
+  EXPECT_EQ(next.ask("R m/"), "U");
+  EXPECT_EQ(next.ask("v/"), "OK");
+}
+
 TEST_F(UsbKernel, NoPermissionIsExplainedOnce) {
+  if (!EmulatedUsb::hostsObeyFilePermissions())
+    GTEST_SKIP() << "running as root without the means (setpriv) to give up overriding file permissions";
   VirtualReader reader(kPaths, {});
   ASSERT_TRUE(reader.ready());
   usb.denyAccess(usb.plug(usbk::kReaderIds, reader.usbSocket()));
