@@ -6,9 +6,6 @@
 #include "UpdateLocations.h"
 #include "UpdateOffer.h"
 
-#include <QLabel>
-#include <QMovie>
-
 namespace {
 
 QString ImageRefusal(ImageVerdict verdict)
@@ -145,11 +142,9 @@ void OnlineUpdate::IdHTTP1Work(qint64 count)
 
 void OnlineUpdate::SetAnimation(bool running)
 {
-    if (!Animation)
-        return;
-    if (auto* label = qobject_cast<QLabel*>(Animation.data()); label && label->movie())
-        running ? label->movie()->start() : label->movie()->stop();
-    Animation->setVisible(running);
+    // The page's animation runs while it is shown.
+    if (Animation)
+        Animation->setVisible(running);
 }
 
 void OnlineUpdate::Tell(const QString& text, QMessageBox::Icon icon)

@@ -45,6 +45,11 @@ CurveChart::CurveChart(QWidget* parent) : QChartView(new QChart, parent)
 
     setRubberBand(QChartView::HorizontalRubberBand);
     setRenderHint(QPainter::Antialiasing, false);
+    // A zoom and its reset slide the sample axis and its grid to the new
+    // range. The curves are drawn for the new range at once: animating them
+    // too would repaint every curve in every frame.
+    plot->setAnimationOptions(QChart::GridAxisAnimations);
+    plot->setAnimationDuration(ZoomAnimationMs);
 
     // The first series, red and empty until a channel is shown in it.
     AddSeries({}, Qt::red, false);

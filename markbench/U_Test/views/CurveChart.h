@@ -2,7 +2,8 @@
 // channel shown, over a value axis fixed from 0 to 255 and an automatic
 // sample axis. Every series keeps all its samples; what is drawn is the
 // part the current zoom shows, at most two points per pixel column. Drag the
-// mouse to zoom in on samples, right-click to see them all again.
+// mouse to zoom in on samples, right-click to see them all again; the sample
+// axis slides to its new range.
 #pragma once
 
 #include <QChartView>
@@ -20,6 +21,8 @@ class CurveChart : public QChartView {
 public:
     // Point labels are drawn only where neighbours are this far apart.
     static constexpr int LabelSpacing = 20;
+    // How long the axis takes to slide to a new range.
+    static constexpr int ZoomAnimationMs = 300;
 
     explicit CurveChart(QWidget* parent = nullptr);
 
