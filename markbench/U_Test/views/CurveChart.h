@@ -14,6 +14,7 @@
 #include <vector>
 
 class QLineSeries;
+class QTimer;
 class QValueAxis;
 
 class CurveChart : public QChartView {
@@ -64,10 +65,14 @@ private:
     void Redraw(Trace& trace);
     void RedrawAll();
     void FitSampleAxis();
+    // A change of the sample axis's range in the next moment (the zoom or
+    // reset of a mouse button's release) slides the axis there.
+    void SlideNextRangeChange();
 
     std::vector<Trace> Traces;
     QValueAxis* SampleAxis = nullptr;
     QValueAxis* ValueAxis = nullptr;
+    QTimer* AnimationEnd = nullptr;
     bool Zoomed = false;
     bool SettingRange = false;
 };
