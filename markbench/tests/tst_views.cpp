@@ -2,6 +2,7 @@
 // the format review, reply codes, string comparison, rate, the format file,
 // the card log, gray-cell colours (also as painted), the curve walk and what
 // the chart draws of it.
+#include "BusyAnimation.h"
 #include "CardFormatReview.h"
 #include "CardLog.h"
 #include "CardRunRules.h"
@@ -17,6 +18,7 @@
 #include "TfrmHD.h"
 #include "TfrmQX.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -75,6 +77,7 @@ private slots:
     void dragZoomAndReset();
     void linkTestRestartCountsFromZero();
     void linkPictures();
+    void busyAnimation();
 };
 
 void ViewsTest::defaultFormat()
@@ -546,6 +549,31 @@ void ViewsTest::linkPictures()
         QVERIFY(!drawn.contains(picture));
         drawn.append(picture);
     }
+}
+
+void ViewsTest::busyAnimation()
+{
+    // It moves while shown and stands still while hidden; assistive tools
+    // see an animation with a name.
+    QWidget window;
+    auto* animation = new BusyAnimation(&window);
+    animation->hide();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!animation->Running());
+    animation->show();
+    QVERIFY(animation->Running());
+    const QImage first = animation->grab().toImage();
+    const int frame = animation->Frame();
+    QTRY_VERIFY(animation->Frame() != frame);
+    QVERIFY(animation->grab().toImage() != first);
+    animation->hide();
+    QVERIFY(!animation->Running());
+
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(animation);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::Animation);
+    QVERIFY(!accessible->text(QAccessible::Name).isEmpty());
 }
 
 QTEST_MAIN(ViewsTest)
