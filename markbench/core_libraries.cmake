@@ -32,6 +32,7 @@ add_library(markbench_rules STATIC
   ${MARKBENCH_RULES}/CurvePoints.cpp
   ${MARKBENCH_RULES}/FirmwareMessages.cpp
   ${MARKBENCH_RULES}/MemoFormatFile.cpp
+  ${MARKBENCH_RULES}/OemText.cpp
   ${MARKBENCH_RULES}/PlainMessage.cpp
   ${MARKBENCH_RULES}/ReplyText.cpp
   ${MARKBENCH_RULES}/SignatureMessages.cpp

@@ -17,6 +17,7 @@ private slots:
     void linkTestCounts_data();
     void linkTestCounts();
     void pageChangeStopsLinkTest();
+    void restartCountsFromZero();
     void unansweredProbesCountAsFailed();
     void networkGroupIsInert();
     void displayTest();
@@ -107,6 +108,35 @@ void DiagnosticsTest::pageChangeStopsLinkTest()
     QCOMPARE(button->text(), QStringLiteral("開始測試"));
     const Counters count = Read(*bench, "Edit18", "Edit19", "Edit20");
     QVERIFY(count.Sent > 0);
+    QCOMPARE(count.Sent, count.Answered + count.Failed);
+}
+
+void DiagnosticsTest::restartCountsFromZero()
+{
+    // A stop click and a start click handled together: the test goes on
+    // from 0, in one loop, until the next stop.
+    Omrsim reader;
+    auto bench = StartOn(reader, Omrsim::Link::Usb);
+    QVERIFY(bench);
+    bench->Find<QTabWidget>("RzPageControl1")->setCurrentIndex(5);
+    auto* button = bench->Find<QPushButton>("RzButton36");
+    qsizetype sentBeforeRestart = 0;
+    QTimer::singleShot(400, button, [&] {
+        button->click();
+        button->click();
+        sentBeforeRestart = bench->Commands.size();
+    });
+    QTimer::singleShot(800, button, [button] { button->click(); });
+    button->click();
+    QCOMPARE(button->text(), QStringLiteral("開始測試"));
+    const Counters count = Read(*bench, "Edit18", "Edit19", "Edit20");
+    QVERIFY(sentBeforeRestart > 0);
+    QVERIFY(count.Sent > 0);
+    QVERIFY2(count.Sent <= bench->Commands.size() - sentBeforeRestart,
+             qPrintable(QStringLiteral("%1 counted, %2 sent in all, %3 before the restart")
+                            .arg(count.Sent)
+                            .arg(bench->Commands.size())
+                            .arg(sentBeforeRestart)));
     QCOMPARE(count.Sent, count.Answered + count.Failed);
 }
 

@@ -1,6 +1,7 @@
 // The rules of the service pages that need no reader: vendor-page texts and
 // the firmware page's messages and file name.
 #include "FirmwareMessages.h"
+#include "OemText.h"
 #include "VendorFields.h"
 
 #include <QTest>
@@ -16,6 +17,9 @@ private slots:
     void clockCommand();
     void writeEndings();
     void backupName();
+    void oemText_data();
+    void oemText();
+    void oemTextRead();
 };
 
 void ServiceRulesTest::serialNumbers_data()
@@ -118,6 +122,39 @@ void ServiceRulesTest::backupName()
     QVERIFY(dated.endsWith(QStringLiteral(".bin")));
     QVERIFY(!dated.contains(QChar('/')));
     QVERIFY(dated.size() > 4);
+}
+
+void ServiceRulesTest::oemText_data()
+{
+    // Big5 codes as the code page table gives them (0D 0A is CR LF).
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("unencodable");
+    QTest::newRow("ASCII") << "OMR-48 A1" << QByteArray("OMR-48 A1") << QString();
+    QTest::newRow("LF") << "機\n行" << QByteArray::fromHex("bef70d0aa6e6") << QString();
+    QTest::newRow("CR LF kept") << "機\r\n行" << QByteArray::fromHex("bef70d0aa6e6") << QString();
+    QTest::newRow("lone CR") << "機\r\r\n行" << QByteArray::fromHex("bef70d0a0d0aa6e6") << QString();
+    QTest::newRow("euro sign") << "€" << QByteArray::fromHex("a3e1") << QString();
+    QTest::newRow("simplified") << "行简体" << QByteArray() << "简";
+    QTest::newRow("accent") << "abc é" << QByteArray() << "é";
+    QTest::newRow("outside the BMP") << "機😀" << QByteArray() << "😀";
+}
+
+void ServiceRulesTest::oemText()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, unencodable);
+    const OemBytes oem = OemTextBytes(text);
+    QCOMPARE(oem.Bytes, bytes);
+    QCOMPARE(oem.Unencodable, unencodable);
+}
+
+void ServiceRulesTest::oemTextRead()
+{
+    QCOMPARE(OemTextOf(QByteArray::fromHex("bef70d0aa6e6")), QStringLiteral("機\r\n行"));
+    // A read-back window that ends in the middle of a character.
+    QCOMPARE(OemTextOf(QByteArray::fromHex("4131bef7be")), QStringLiteral("A1機"));
 }
 
 QTEST_MAIN(ServiceRulesTest)

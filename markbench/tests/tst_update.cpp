@@ -2,6 +2,7 @@
 // on what the server sends, downloads against a real HTTP server on loopback
 // (failing, stalling, lying about lengths, redirecting) and the background
 // check on its own thread.
+#include "BusyAnimation.h"
 #include "Down.h"
 #include "DownloadProgress.h"
 #include "HttpFetch.h"
@@ -19,7 +20,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QProgressBar>
 #include <QSet>
@@ -408,7 +408,7 @@ void UpdateTest::stalledServerKeepsWindowResponsive()
     Server->Answer("/omr/update.ini", stalled);
     QWidget page;
     auto* bar = new QProgressBar(&page);
-    auto* animation = new QLabel(QStringLiteral("..."), &page);
+    auto* animation = new BusyAnimation(&page);
     animation->hide();
     page.show();
     UpdateSettings settings;
@@ -419,14 +419,18 @@ void UpdateTest::stalledServerKeepsWindowResponsive()
     update.ShowMessage = [&](const QString& text, const QString&, QMessageBox::Icon) { messages.append(text); };
 
     // A timer of the window keeps firing while the transfer waits; the
-    // animation shows, and a second update asked for meanwhile is refused.
+    // animation shows and moves, and a second update asked for meanwhile is
+    // refused.
     int ticks = 0;
     bool animationShown = false;
+    QSet<int> framesSeen;
     bool secondRefused = false;
     QTimer clock;
     connect(&clock, &QTimer::timeout, this, [&] {
         ++ticks;
         animationShown = animationShown || !animation->isHidden();
+        if (animation->isVisible())
+            framesSeen.insert(animation->Frame());
         QString path;
         secondRefused
             = secondRefused || (update.IsDownloading() && !update.ProcessUPfile(QStringLiteral("1.08.02"), path));
@@ -438,8 +442,10 @@ void UpdateTest::stalledServerKeepsWindowResponsive()
 
     QVERIFY2(ticks > 5, qPrintable(QString::number(ticks)));
     QVERIFY(animationShown);
+    QVERIFY2(framesSeen.size() > 2, qPrintable(QString::number(framesSeen.size())));
     QVERIFY(secondRefused);
     QVERIFY(animation->isHidden());
+    QVERIFY(!animation->Running());
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.front(), QStringLiteral("下載更新列表失敗，請檢查網絡聯接與防火牆設置!"));
     QCOMPARE(Server->Requests(), QList<QByteArray>{"/omr/update.ini"});

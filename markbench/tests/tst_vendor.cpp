@@ -21,6 +21,7 @@ private slots:
     void init();
     void cleanup();
     void lockAndSerialNumber();
+    void serialNumberPastEightDigits();
     void wrongAnswerLocks();
     void counterAndOemText();
     void clock_data();
@@ -170,6 +171,49 @@ void VendorTest::lockAndSerialNumber()
     QCOMPARE(serial->text(), QStringLiteral("12a"));
 }
 
+void VendorTest::serialNumberPastEightDigits()
+{
+    // Eight digits are all the operator can type; the number after
+    // 99999999 is shown whole and goes out with the next write.
+    QVERIFY(Start());
+    TypeRightAnswer();
+    Bench->Find<QPushButton>("RzButton21")->click();
+    QVERIFY(!Locked());
+    auto* serial = Bench->Find<QLineEdit>("Edit7");
+    auto* write = Bench->Find<QPushButton>("RzButton29");
+    serial->clear();
+    serial->setFocus();
+    QTest::keyClicks(serial, QStringLiteral("999999999"));
+    QCOMPARE(serial->text(), QStringLiteral("99999999"));
+    Bench->TakeCommands();
+    write->click();
+    QCOMPARE(Bench->TakeCommands().mid(0, 2), (QList<QByteArray>{"R m/", "W sn 05F5E0FF/"}));
+    QCOMPARE(serial->text(), QStringLiteral("100000000"));
+
+    // Typing does not lengthen the shown number, nor replace a digit of it.
+    serial->setFocus();
+    serial->end(false);
+    QTest::keyClick(serial, Qt::Key_5);
+    serial->setSelection(0, 1);
+    QTest::keyClick(serial, Qt::Key_2);
+    QCOMPARE(serial->text(), QStringLiteral("100000000"));
+
+    write->click();
+    QCOMPARE(Bench->TakeCommands().mid(0, 2), (QList<QByteArray>{"R m/", "W sn 05F5E100/"}));
+    const QByteArray written = ReadThroughMarkdev("R sn/", LongReadBack(100), 4);
+    QCOMPARE(SerialNumberText(reinterpret_cast<const unsigned char*>(written.constData())),
+             QStringLiteral("100000000"));
+    QCOMPARE(serial->text(), QStringLiteral("100000001"));
+
+    // Deleting shortens it; then eight characters are the limit again.
+    serial->setFocus();
+    serial->end(false);
+    QTest::keyClick(serial, Qt::Key_Backspace);
+    QCOMPARE(serial->text(), QStringLiteral("10000000"));
+    QTest::keyClick(serial, Qt::Key_7);
+    QCOMPARE(serial->text(), QStringLiteral("10000000"));
+}
+
 void VendorTest::wrongAnswerLocks()
 {
     QVERIFY(Start());
@@ -203,12 +247,33 @@ void VendorTest::counterAndOemText()
     Bench->TakeCommands();
     Bench->Find<QPushButton>("RzButton45")->click();
     QCOMPARE(Bench->TakeCommands(), QList<QByteArray>{"R m/"});
-    memo->setPlainText(QStringLiteral("  VARIO\nline two  "));
+
+    // Host programs read the text in Big5 with CR LF line ends: that is what
+    // the reader gets, trimmed at both ends.
+    const QString text = QStringLiteral("光標閱讀機\n第二行 A1");
+    const QByteArray big5 = QByteArray::fromHex("a5fabcd0be5cc5aabef7" "0d0a" "b2c4a447a6e6204131");
+    memo->setPlainText(QStringLiteral("  ") + text + QStringLiteral("  \n"));
     Bench->Find<QPushButton>("RzButton45")->click();
-    QCOMPARE(Bench->TakeCommands(), (QList<QByteArray>{"R m/", "WOEM VARIO\nline two/"}));
+    QCOMPARE(Bench->TakeCommands(), (QList<QByteArray>{"R m/", "WOEM " + big5 + "/"}));
     QCOMPARE(Bench->MessageTexts(), QStringLiteral("寫入OEM信息完成!").toUtf8());
     const QByteArray oem = ReadThroughMarkdev("ROEM/", LongReadBack(100), 108);
-    QCOMPARE(ReplyTextOf(oem.constData(), oem.size()), QByteArray("VARIO\nline two"));
+    QCOMPARE(ReplyTextOf(oem.constData(), oem.size()), big5);
+
+    // A character that Big5 has no code for: nothing is sent, and the reader
+    // keeps its text.
+    Bench->Messages.clear();
+    memo->setPlainText(QStringLiteral("光標閱讀機\n简体"));
+    Bench->Find<QPushButton>("RzButton45")->click();
+    QCOMPARE(Bench->TakeCommands(), QList<QByteArray>{"R m/"});
+    QCOMPARE(Bench->Messages.size(), 1);
+    QVERIFY2(Bench->Messages.front().Text.contains(QStringLiteral("简")), Bench->MessageTexts().constData());
+    QCOMPARE(Bench->Messages.front().Icon, QMessageBox::Warning);
+
+    // The next start reads the text back as Big5.
+    Bench.reset();
+    Bench = std::make_unique<RecordingWorkbench>();
+    QVERIFY(Bench->Start());
+    QCOMPARE(Bench->Form->OemText(), QStringLiteral("光標閱讀機\r\n第二行 A1"));
 }
 
 void VendorTest::clock_data()

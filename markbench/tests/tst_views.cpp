@@ -2,6 +2,7 @@
 // the format review, reply codes, string comparison, rate, the format file,
 // the card log, gray-cell colours (also as painted), the curve walk and what
 // the chart draws of it.
+#include "BusyAnimation.h"
 #include "CardFormatReview.h"
 #include "CardLog.h"
 #include "CardRunRules.h"
@@ -9,14 +10,19 @@
 #include "CurvePoints.h"
 #include "GrayCellLook.h"
 #include "GrayGrid.h"
+#include "LinkIcon.h"
+#include "LinkTestGroup.h"
 #include "MemoFormatFile.h"
 #include "TestEnvironment.h"
 #include "ReplyText.h"
 #include "TfrmHD.h"
 #include "TfrmQX.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QLineSeries>
 #include <QTemporaryDir>
 #include <QValueAxis>
@@ -68,6 +74,10 @@ private slots:
     void drawnCurveKeepsExtremes();
     void chartSeriesAndCopy();
     void nodeLabelsWhereTheyHaveRoom();
+    void dragZoomAndReset();
+    void linkTestRestartCountsFromZero();
+    void linkPictures();
+    void busyAnimation();
 };
 
 void ViewsTest::defaultFormat()
@@ -444,6 +454,126 @@ void ViewsTest::nodeLabelsWhereTheyHaveRoom()
     QVERIFY(inkAboveCurve() > 0);
     chart.SetLabelsVisible(false);
     QCOMPARE(inkAboveCurve(), 0);
+}
+
+void ViewsTest::dragZoomAndReset()
+{
+    // Dragging across a quarter of the plot zooms in on those samples, and a
+    // right click shows them all again; at most two points of a pixel column
+    // are drawn, also while the axis slides.
+    CurveChart chart;
+    chart.resize(700, 400);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    QList<QPointF> curve;
+    for (int i = 0; i < 8192; ++i)
+        curve.append(QPointF(i, 1 + i % 200));
+    chart.AddSeries(curve, Qt::blue, false);
+    auto* axis = qobject_cast<QValueAxis*>(chart.chart()->axes(Qt::Horizontal).first());
+    const QRectF plot = chart.chart()->plotArea();
+    const int y = static_cast<int>(plot.center().y());
+    const QPoint from(static_cast<int>(plot.left() + plot.width() / 4), y);
+    const QPoint to(static_cast<int>(plot.left() + plot.width() / 2), y);
+    QTest::mousePress(chart.viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(chart.viewport(), to);
+    QTest::mouseRelease(chart.viewport(), Qt::LeftButton, {}, to);
+    const double tolerance = 8191 / plot.width() * 2;
+    QVERIFY2(qAbs(axis->min() - 8191 / 4.0) < tolerance && qAbs(axis->max() - 8191 / 2.0) < tolerance,
+             qPrintable(QStringLiteral("%1 to %2").arg(axis->min()).arg(axis->max())));
+    QVERIFY(chart.DrawnSeries(1)->count() <= 2 * plot.width() + 4);
+    QTest::qWait(2 * CurveChart::ZoomAnimationMs);
+    QVERIFY(chart.DrawnSeries(1)->count() <= 2 * plot.width() + 4);
+
+    QTest::mouseClick(chart.viewport(), Qt::RightButton, {}, to);
+    QCOMPARE(axis->min(), 0.0);
+    QCOMPARE(axis->max(), 8191.0);
+    QVERIFY(chart.DrawnSeries(1)->count() <= 2 * plot.width() + 4);
+    QCOMPARE(chart.DrawnSeries(1)->points().first(), curve.first());
+}
+
+void ViewsTest::linkTestRestartCountsFromZero()
+{
+    // Each probe run sends two probes, both answered. A stop and a start
+    // handled together let the loop go on from 0, and so do a stop and a
+    // start that come while a run waits for its replies: those replies
+    // belong to the stopped run.
+    QWidget window;
+    auto* button = new QPushButton(QStringLiteral("開始測試"), &window);
+    auto* sent = new QLineEdit(QStringLiteral("0"), &window);
+    auto* answered = new QLineEdit(QStringLiteral("0"), &window);
+    auto* failed = new QLineEdit(QStringLiteral("0"), &window);
+    int runs = 0;
+    int pumps = 0;
+    int pumpDepth = 0;
+    int deepestPump = 0;
+    auto restart = [button] {
+        button->click();
+        button->click();
+    };
+    auto probe = [&] {
+        if (++runs == 5)
+            restart();
+        return QList<QByteArray>{"U", "U"};
+    };
+    auto pump = [&] {
+        deepestPump = std::max(deepestPump, ++pumpDepth);
+        ++pumps;
+        if (pumps == 3)
+            restart();
+        if (pumps == 6)
+            button->click();
+        --pumpDepth;
+    };
+    LinkTestGroup test(button, sent, answered, failed, probe, pump);
+    button->click();
+    QCOMPARE(button->text(), QStringLiteral("開始測試"));
+    QCOMPARE(runs, 6);
+    QCOMPARE(deepestPump, 1);
+    // Counted: run 6 alone (run 4 was counted before the restart in run 5).
+    QCOMPARE(sent->text(), QStringLiteral("2"));
+    QCOMPARE(answered->text(), QStringLiteral("2"));
+    QCOMPARE(failed->text(), QStringLiteral("0"));
+}
+
+void ViewsTest::linkPictures()
+{
+    // Each link has a picture of its own, drawn when the icon theme has none.
+    QPalette colours;
+    QList<QImage> drawn;
+    for (LinkKind kind : {LinkKind::Serial, LinkKind::Usb, LinkKind::Network}) {
+        QVERIFY(!LinkIcon(kind, colours).pixmap(32, 32).isNull());
+        const QImage picture = DrawnLinkPicture(kind, colours, 32).toImage();
+        QImage blank(picture.size(), picture.format());
+        blank.fill(Qt::transparent);
+        QVERIFY(picture != blank);
+        QVERIFY(!drawn.contains(picture));
+        drawn.append(picture);
+    }
+}
+
+void ViewsTest::busyAnimation()
+{
+    // It moves while shown and stands still while hidden; assistive tools
+    // see an animation with a name.
+    QWidget window;
+    auto* animation = new BusyAnimation(&window);
+    animation->hide();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!animation->Running());
+    animation->show();
+    QVERIFY(animation->Running());
+    const QImage first = animation->grab().toImage();
+    const int frame = animation->Frame();
+    QTRY_VERIFY(animation->Frame() != frame);
+    QVERIFY(animation->grab().toImage() != first);
+    animation->hide();
+    QVERIFY(!animation->Running());
+
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(animation);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::Animation);
+    QVERIFY(!accessible->text(QAccessible::Name).isEmpty());
 }
 
 QTEST_MAIN(ViewsTest)

@@ -9,8 +9,6 @@
 #include "UpdateOffer.h"
 
 #include <QFile>
-#include <QLabel>
-#include <QMovie>
 
 namespace {
 
@@ -185,11 +183,9 @@ void OnlineUpdate::IdHTTP1Work(qint64 count)
 
 void OnlineUpdate::SetAnimation(bool running)
 {
-    if (!Animation)
-        return;
-    if (auto* label = qobject_cast<QLabel*>(Animation.data()); label && label->movie())
-        running ? label->movie()->start() : label->movie()->stop();
-    Animation->setVisible(running);
+    // The page's animation runs while it is shown.
+    if (Animation)
+        Animation->setVisible(running);
 }
 
 void OnlineUpdate::Tell(const PageMessage& message)

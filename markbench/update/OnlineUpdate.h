@@ -40,7 +40,8 @@ struct UpdateSettings {
 class OnlineUpdate : public QObject {
     Q_OBJECT
 public:
-    // progress and animation belong to the page and may be null.
+    // progress and animation belong to the page and may be null; the
+    // animation is shown while a download runs, and runs while it is shown.
     OnlineUpdate(const UpdateSettings& settings, QProgressBar* progress, QWidget* animation,
                  QObject* parent = nullptr);
     ~OnlineUpdate() override;

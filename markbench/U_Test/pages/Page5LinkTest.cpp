@@ -2,6 +2,7 @@
 // until stopped; the network group's buttons have no action.
 #include "Page5LinkTest.h"
 
+#include "LinkIcon.h"
 #include "LinkTestGroup.h"
 #include "ReaderSession.h"
 
@@ -17,6 +18,8 @@ constexpr int ProbesPerRun = 64;
 constexpr int ProbeRunMs = 10;
 
 struct LinkGroup {
+    LinkKind Link;
+    const char* Icon;
     const char* Title;
     const char* Description;
     std::array<const char*, 3> Counters;
@@ -33,11 +36,13 @@ Page5LinkTest::Page5LinkTest(ReaderSession& session, QWidget* parent) : QWidget(
 {
     setObjectName(QStringLiteral("TabSheet6"));
     const std::array<LinkGroup, 3> groups{{
-        {QT_TRANSLATE_NOOP("Page5LinkTest", "COM"), QT_TRANSLATE_NOOP("Page5LinkTest", "測試 COM 通訊速率及故障率"),
-         {"Edit15", "Edit16", "Edit17"}, "RzButton35"},
-        {QT_TRANSLATE_NOOP("Page5LinkTest", "USB"), QT_TRANSLATE_NOOP("Page5LinkTest", "測試 USB 通訊速率及故障率"),
-         {"Edit18", "Edit19", "Edit20"}, "RzButton36"},
-        {QT_TRANSLATE_NOOP("Page5LinkTest", "網路"), "", {"Edit21", "Edit22", "Edit23"}, "RzButton37"},
+        {LinkKind::Serial, "SerialLinkIcon", QT_TRANSLATE_NOOP("Page5LinkTest", "COM"),
+         QT_TRANSLATE_NOOP("Page5LinkTest", "測試 COM 通訊速率及故障率"), {"Edit15", "Edit16", "Edit17"},
+         "RzButton35"},
+        {LinkKind::Usb, "UsbLinkIcon", QT_TRANSLATE_NOOP("Page5LinkTest", "USB"),
+         QT_TRANSLATE_NOOP("Page5LinkTest", "測試 USB 通訊速率及故障率"), {"Edit18", "Edit19", "Edit20"},
+         "RzButton36"},
+        {LinkKind::Network, "NetworkLinkIcon", QT_TRANSLATE_NOOP("Page5LinkTest", "網路"), "", {"Edit21", "Edit22", "Edit23"}, "RzButton37"},
     }};
     const std::array<QString, 3> counterLabels{tr("發送數據包數目"), tr("接收數據包數目"),
                                                tr("錯誤數據包數目")};
@@ -47,8 +52,14 @@ Page5LinkTest::Page5LinkTest(ReaderSession& session, QWidget* parent) : QWidget(
     for (std::size_t g = 0; g < groups.size(); ++g) {
         auto* box = new QGroupBox(tr(groups[g].Title), this);
         box->setGeometry(4 + static_cast<int>(g) * 254, 4, 248, 300);
+        // The group's picture of its link, named for assistive tools.
+        auto* icon = new QLabel(box);
+        icon->setObjectName(QString::fromLatin1(groups[g].Icon));
+        icon->setPixmap(LinkIcon(groups[g].Link, box->palette()).pixmap(32, 32));
+        icon->setAccessibleName(tr(groups[g].Title));
+        icon->setGeometry(12, 20, 32, 32);
         auto* description = new QLabel(tr(groups[g].Description), box);
-        description->setGeometry(12, 24, 228, 20);
+        description->setGeometry(52, 26, 188, 20);
         for (std::size_t c = 0; c < 3; ++c) {
             const int y = 60 + static_cast<int>(c) * 40;
             auto* label = new QLabel(counterLabels[c], box);

@@ -5,6 +5,7 @@
 // operator how they ended.
 #include "Page7Firmware.h"
 
+#include "BusyAnimation.h"
 #include "FirmwareMessages.h"
 #include "MessageBoxIcon.h"
 #include "OnlineUpdate.h"
@@ -167,8 +168,8 @@ Page7Firmware::Page7Firmware(ReaderSession& session, QWidget* parent) : QWidget(
     RzProgressBar1->setRange(0, 100);
     RzProgressBar1->setValue(0);
     RzProgressBar1->setGeometry(100, 276, 520, 24);
-    // Shown by the online update while it downloads.
-    auto* animation = new QLabel(group);
+    // Shown, and so running, while the online update downloads.
+    auto* animation = new BusyAnimation(group);
     animation->setObjectName(QStringLiteral("Animate1"));
     animation->setGeometry(640, 260, 80, 50);
     animation->hide();

@@ -1,7 +1,9 @@
 #include "Page8Vendor.h"
 
+#include "OemText.h"
 #include "ReaderSession.h"
 #include "ReplyText.h"
+#include "TypingLimit.h"
 #include "VendorFields.h"
 
 #include <QCheckBox>
@@ -79,7 +81,9 @@ Page8Vendor::Page8Vendor(ReaderSession& session, QWidget* parent)
     label(settings, tr("序列號"), {16, 70, 60, 24});
     Edit7 = new QLineEdit(settings);
     named(Edit7, "Edit7", {80, 70, 120, 24}, true);
-    Edit7->setMaxLength(8);
+    // Eight characters typed at most; the next serial number after a write
+    // is shown whole, however long.
+    SerialLimit = new TypingLimit(8, Edit7);
     RzButton29 = button(settings, "RzButton29", tr("寫入"), {206, 66, 80, 30},
                         &Page8Vendor::RzButton29Click, true);
     label(settings, tr("總讀卡數"), {320, 70, 70, 24});
@@ -211,7 +215,7 @@ void Page8Vendor::RzButton29Click()
         return;
     }
     Session.ShowMessage(tr("寫入成功!"), PlainMessageCaption(), QMessageBox::NoIcon);
-    Edit7->setText(NextSerialNumberText(*number));
+    SerialLimit->Show(NextSerialNumberText(*number));
     Edit7->repaint();
     // The reader asks for its answer again after a serial number is written.
     RzButton20Click();
@@ -241,7 +245,12 @@ void Page8Vendor::RzButton45Click()
     const QString text = Memo5->toPlainText().trimmed();
     if (text.isEmpty())
         return;
-    const QByteArray reply = Session.SendCommand("WOEM " + text.toUtf8() + "/");
+    const OemBytes oem = OemTextBytes(text);
+    if (!oem.Unencodable.isEmpty()) {
+        Session.ShowMessage(OemUnencodableMessage(oem.Unencodable), tr("提示"), QMessageBox::Warning);
+        return;
+    }
+    const QByteArray reply = Session.SendCommand("WOEM " + oem.Bytes + "/");
     if (IsSuccessReply(reply))
         Session.ShowMessage(tr("寫入OEM信息完成!"), tr("提示"), QMessageBox::Information);
     else

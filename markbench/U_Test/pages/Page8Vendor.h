@@ -16,6 +16,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class ReaderSession;
+class TypingLimit;
 
 class Page8Vendor : public QWidget {
     Q_OBJECT
@@ -56,6 +57,7 @@ private:
     QPushButton* RzButton21 = nullptr;
     QLineEdit* Edit25 = nullptr;
     QLineEdit* Edit7 = nullptr;
+    TypingLimit* SerialLimit = nullptr;
     QPushButton* RzButton29 = nullptr;
     QLineEdit* Edit13 = nullptr;
     QCheckBox* RzCheckBox7 = nullptr;

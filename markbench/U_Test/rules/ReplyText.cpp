@@ -16,7 +16,7 @@ QByteArray ReplyTextOf(const char* buffer, std::size_t size)
     return QByteArray(buffer, static_cast<qsizetype>(length));
 }
 
-QString TrimmedText(const QByteArray& text)
+QByteArray TrimmedBytes(const QByteArray& text)
 {
     qsizetype first = 0;
     qsizetype last = text.size();
@@ -24,7 +24,12 @@ QString TrimmedText(const QByteArray& text)
         ++first;
     while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ')
         --last;
-    return QString::fromLatin1(text.mid(first, last - first));
+    return text.mid(first, last - first);
+}
+
+QString TrimmedText(const QByteArray& text)
+{
+    return QString::fromLatin1(TrimmedBytes(text));
 }
 
 bool IsSuccessReply(const QByteArray& reply)

@@ -16,6 +16,7 @@ QString PadLeft(const QString& text, QChar fill, int width);
 QByteArray ReplyTextOf(const char* buffer, std::size_t size);
 
 // Leading and trailing blanks and control characters removed.
+QByteArray TrimmedBytes(const QByteArray& text);
 QString TrimmedText(const QByteArray& text);
 
 // True when the first two characters are exactly "OK".

@@ -3,6 +3,7 @@
 #include "TForm1.h"
 
 #include "Down.h"
+#include "OemText.h"
 #include "OpenDocument.h"
 #include "Page0Calibration.h"
 #include "Page1Acquisition.h"
@@ -176,7 +177,7 @@ void TForm1::OMR_init_ID()
     if (!IsSuccessReply(reply))
         return fail(QStringLiteral("ROEM/"), reply);
     Session.ReadBack(200, true);
-    Oem = replyText();
+    Oem = OemTextOf(TrimmedBytes(ReplyTextOf(Session.ReplyBuffer.data(), Session.ReplyBuffer.size())));
 }
 
 void TForm1::SetButtonsByInterfaceLetter(QChar letter)

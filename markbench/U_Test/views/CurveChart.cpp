@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QLineSeries>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -45,6 +46,16 @@ CurveChart::CurveChart(QWidget* parent) : QChartView(new QChart, parent)
 
     setRubberBand(QChartView::HorizontalRubberBand);
     setRenderHint(QPainter::Antialiasing, false);
+    // A zoom and its reset slide the sample axis and its grid to the new
+    // range. The curves are drawn for the new range at once: animating them
+    // too would repaint every curve in every frame. Other changes of the
+    // chart (a new curve, a new size) are not animated, for the same reason.
+    plot->setAnimationDuration(ZoomAnimationMs);
+    AnimationEnd = new QTimer(this);
+    AnimationEnd->setSingleShot(true);
+    // The slide starts once the chart has laid itself out again.
+    AnimationEnd->setInterval(ZoomAnimationMs + 200);
+    connect(AnimationEnd, &QTimer::timeout, this, [this] { chart()->setAnimationOptions(QChart::NoAnimation); });
 
     // The first series, red and empty until a channel is shown in it.
     AddSeries({}, Qt::red, false);
@@ -128,6 +139,12 @@ void CurveChart::ShowAll()
     FitSampleAxis();
 }
 
+void CurveChart::SlideNextRangeChange()
+{
+    chart()->setAnimationOptions(QChart::GridAxisAnimations);
+    AnimationEnd->start();
+}
+
 void CurveChart::FitSampleAxis()
 {
     if (Zoomed)
@@ -160,11 +177,13 @@ void CurveChart::mouseDoubleClickEvent(QMouseEvent* event)
 
 void CurveChart::mouseReleaseEvent(QMouseEvent* event)
 {
+    SlideNextRangeChange();
     if (event->button() == Qt::RightButton) {
         ShowAll();
         event->accept();
         return;
     }
+    // A left button that ends a drag zooms in.
     QChartView::mouseReleaseEvent(event);
 }
 

@@ -2,7 +2,8 @@
 // channel shown, over a value axis fixed from 0 to 255 and an automatic
 // sample axis. Every series keeps all its samples; what is drawn is the
 // part the current zoom shows, at most two points per pixel column. Drag the
-// mouse to zoom in on samples, right-click to see them all again.
+// mouse to zoom in on samples, right-click to see them all again; the sample
+// axis slides to its new range.
 #pragma once
 
 #include <QChartView>
@@ -13,6 +14,7 @@
 #include <vector>
 
 class QLineSeries;
+class QTimer;
 class QValueAxis;
 
 class CurveChart : public QChartView {
@@ -20,6 +22,8 @@ class CurveChart : public QChartView {
 public:
     // Point labels are drawn only where neighbours are this far apart.
     static constexpr int LabelSpacing = 20;
+    // How long the axis takes to slide to a new range.
+    static constexpr int ZoomAnimationMs = 300;
 
     explicit CurveChart(QWidget* parent = nullptr);
 
@@ -61,10 +65,14 @@ private:
     void Redraw(Trace& trace);
     void RedrawAll();
     void FitSampleAxis();
+    // A change of the sample axis's range in the next moment (the zoom or
+    // reset of a mouse button's release) slides the axis there.
+    void SlideNextRangeChange();
 
     std::vector<Trace> Traces;
     QValueAxis* SampleAxis = nullptr;
     QValueAxis* ValueAxis = nullptr;
+    QTimer* AnimationEnd = nullptr;
     bool Zoomed = false;
     bool SettingRange = false;
 };

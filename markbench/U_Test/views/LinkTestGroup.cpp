@@ -29,8 +29,11 @@ void LinkTestGroup::Click()
         return;
     }
     Button->setText(RunningCaption());
-    // A click that restarts the test while the old loop still unwinds (both
-    // within the same message processing) leaves that loop running.
+    // Every start counts from 0. A start that comes while the stopped loop
+    // has not yet seen its stop (both clicks handled in the same message
+    // processing) lets that loop go on as the new run: one loop at a time.
+    Current = {};
+    ++Starts;
     if (!Looping)
         Run();
 }
@@ -38,13 +41,16 @@ void LinkTestGroup::Click()
 void LinkTestGroup::Run()
 {
     Looping = true;
-    Current = {};
     // Probes follow each other without a pause, far faster than an eye can
     // read: the counters are shown at most every ShowIntervalMs, and exactly
     // when the loop ends.
     QElapsedTimer sinceShown;
     while (Button->text() == RunningCaption()) {
-        for (const QByteArray& reply : Probe()) {
+        const quint64 run = Starts;
+        const QList<QByteArray> replies = Probe();
+        // Replies to probes sent before a restart belong to the run that
+        // was stopped.
+        for (const QByteArray& reply : run == Starts ? replies : QList<QByteArray>()) {
             ++Current.Sent;
             if (TrimmedText(reply) == QStringLiteral("U"))
                 ++Current.Answered;

@@ -41,5 +41,6 @@ private:
     std::function<QList<QByteArray>()> Probe;
     std::function<void()> Pump;
     Counters Current;
+    quint64 Starts = 0;  // starts so far: a probe run knows which one it counts for
     bool Looping = false;
 };
