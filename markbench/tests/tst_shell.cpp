@@ -2,18 +2,21 @@
 // closing and the single instance. Each function runs in a process of its
 // own (see CMakeLists.txt): markdev keeps its connection for the process.
 #include "IniFile.h"
+#include "Language.h"
 #include "OpenDocument.h"
 #include "Page5LinkTest.h"
 #include "ReplyText.h"
 #include "SampleGrid.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
+#include "UiLanguage.h"
 
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -41,6 +44,7 @@ private slots:
     void secondInstanceEndsSilently();
     void clockTicksWhileACommandWaits();
     void inputWhileACommandWaits();
+    void stopButtonPassesInEnglish();
     void closingWhileACommandWaits();
 };
 
@@ -485,6 +489,37 @@ void ShellTest::inputWhileACommandWaits()
     QCOMPARE(captionAtStop, QStringLiteral("停止測試"));
     QVERIFY(stoppedDuringProbe);
     QVERIFY(bench.Find<QLineEdit>("Edit15")->text().toInt() >= 1);
+}
+
+// The gate knows a stop button by its caption, which is translated: in
+// English too, the link test's stop button is handled while a probe waits,
+// not held until the probe is over.
+void ShellTest::stopButtonPassesInEnglish()
+{
+    if (!OmrsimAvailable())
+        QSKIP("omrsim is not built");
+    QVERIFY(InstallTranslation(QStringLiteral("en")));
+    const auto chinese = qScopeGuard([] { InstallTranslation(SourceUiLanguage()); });
+    Omrsim reader;
+    RecordingWorkbench bench;
+    QVERIFY(StartWithSilentReader(reader, bench));
+    bench.Find<QTabWidget>("RzPageControl1")->setCurrentIndex(5);
+    auto* serialTest = bench.Find<QPushButton>("RzButton35");
+    QVERIFY(serialTest->isEnabled());
+
+    bool pressedAsStop = false;
+    bool busyAtStop = false;
+    QObject::connect(serialTest, &QPushButton::pressed, [&] {
+        if (serialTest->text() != QStringLiteral("Stop test"))
+            return;
+        pressedAsStop = true;
+        busyAtStop = bench.Form->Session.DeviceBusy();
+    });
+    QTimer::singleShot(300, [&] { QTest::mouseClick(serialTest, Qt::LeftButton); });
+    QTest::mouseClick(serialTest, Qt::LeftButton);
+    QTRY_COMPARE(serialTest->text(), QStringLiteral("Start test"));
+    QVERIFY(pressedAsStop);
+    QVERIFY2(busyAtStop, "the stop button was held until the probe was over");
 }
 
 void ShellTest::closingWhileACommandWaits()

@@ -6,8 +6,9 @@
       as unfinished, texts no longer there are dropped.
   lupdate.py check LUPDATE SOURCE_DIR FOLDERS WORK TS...
       does the same to copies in WORK and fails when a text of the sources
-      has no finished translation in a .ts file, or when a source line holds
-      a text that is not ASCII outside a translation call.
+      has no finished translation in a .ts file, when a translation's
+      placeholders (%1, %2, ...) differ from its source's, or when a source
+      line holds a text that is not ASCII outside a translation call.
 
 FOLDERS: the folders below SOURCE_DIR whose texts are translated, separated
 by commas.
@@ -24,6 +25,7 @@ LUPDATE_OPTIONS = ["-locations", "none", "-no-obsolete", "-source-language", "zh
 # Calls through which a text reaches lupdate.
 TRANSLATION_CALL = re.compile(r"\btr\(|\btranslate\(|QT_TRANSLATE_NOOP|QT_TR_NOOP")
 STRING_LITERAL = re.compile(r'"(?:[^"\\]|\\.)*"')
+PLACEHOLDER = re.compile(r"%L?([1-9][0-9]?)")
 
 
 def run_lupdate(lupdate, source_dir, folders, ts_files):
@@ -44,6 +46,22 @@ def untranslated(ts_file):
             if translation is None or translation.get("type") == "unfinished" or not (translation.text or "").strip():
                 missing.append(f"{name}: {message.findtext('source')!r}")
     return missing
+
+
+def placeholder_mismatches(ts_file):
+    """Finished translations that leave out a placeholder of their source or
+    add one: arg() would then drop a part or leave "%2" in the text."""
+    found = []
+    for context in ElementTree.parse(ts_file).getroot().iter("context"):
+        name = context.findtext("name")
+        for message in context.iter("message"):
+            source = message.findtext("source") or ""
+            translation = message.find("translation")
+            if translation is None or translation.get("type") == "unfinished":
+                continue
+            if set(PLACEHOLDER.findall(translation.text or "")) != set(PLACEHOLDER.findall(source)):
+                found.append(f"{name}: {source!r} -> {translation.text!r}")
+    return found
 
 
 def unwrapped_texts(source_dir, folders):
@@ -82,6 +100,11 @@ def main(arguments):
                 failed = True
                 print(f"{ts}: {len(missing)} text(s) without a finished translation:")
                 print("\n".join("  " + text for text in missing))
+            mismatched = placeholder_mismatches(copy)
+            if mismatched:
+                failed = True
+                print(f"{ts}: {len(mismatched)} translation(s) whose placeholders differ from the source's:")
+                print("\n".join("  " + text for text in mismatched))
         unwrapped = unwrapped_texts(source_dir, folders)
         if unwrapped:
             failed = True
@@ -89,7 +112,7 @@ def main(arguments):
             print("\n".join("  " + line for line in unwrapped))
         if failed:
             print("update the files with: cmake --build <build> --target markbench_lupdate, then translate "
-                  "the unfinished entries")
+                  "the unfinished entries, keeping their sources' placeholders")
             return 1
         print(f"translations complete: {', '.join(os.path.basename(ts) for ts in ts_files)}")
         return 0

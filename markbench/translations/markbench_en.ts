@@ -876,6 +876,57 @@
     </message>
 </context>
 <context>
+    <name>SignatureTexts</name>
+    <message>
+        <source>提示</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>簽名有效</source>
+        <translation>signature valid</translation>
+    </message>
+    <message>
+        <source>缺少簽名文件</source>
+        <translation>signature file missing</translation>
+    </message>
+    <message>
+        <source>簽名文件格式錯誤</source>
+        <translation>signature file malformed</translation>
+    </message>
+    <message>
+        <source>簽名密鑰不符</source>
+        <translation>signed with another key</translation>
+    </message>
+    <message>
+        <source>簽名與文件內容不符</source>
+        <translation>signature does not match the file</translation>
+    </message>
+    <message>
+        <source>簽名的可信註釋不符</source>
+        <translation>trusted comment of the signature altered</translation>
+    </message>
+    <message>
+        <source>本程式無法檢查簽名</source>
+        <translation>this program cannot check the signature</translation>
+    </message>
+    <message>
+        <source>更新密鑰無法讀取或解析，拒絕所有固件更新! (%1)</source>
+        <translation>The update key cannot be read or parsed; every firmware update is refused! (%1)</translation>
+    </message>
+    <message>
+        <source>固件文件簽名檢查失敗(%1), 未寫入: %2</source>
+        <translation>The firmware file fails its signature check (%1), not written: %2</translation>
+    </message>
+    <message>
+        <source>更新列表簽名檢查失敗(%1)，未下載固件!</source>
+        <translation>The update list fails its signature check (%1); no firmware downloaded!</translation>
+    </message>
+    <message>
+        <source>下載的固件文件簽名檢查失敗(%1)，未寫入OMR!</source>
+        <translation>The downloaded firmware file fails its signature check (%1); not written to the reader!</translation>
+    </message>
+</context>
+<context>
     <name>TForm1</name>
     <message>
         <source>VARNO RIG OMR TEST AND UTILITIES(Ver: Tw 1.1.11.06.06)</source>

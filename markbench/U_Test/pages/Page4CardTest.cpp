@@ -149,7 +149,7 @@ Page4CardTest::Page4CardTest(ReaderSession& session, QWidget* parent)
     // What ends a run reaches the page in the middle of a card's command:
     // unticking "連續讀卡", and the loop's button while it reads "停止讀卡".
     Session.LetThroughDuringCommands(RzCheckBox14);
-    Session.LetThroughDuringCommands(RzButton46, [this] { return RzButton46->text() == StopCaption; });
+    Session.LetThroughDuringCommands(RzButton46, [this] { return RzButton46->text() == StopCaption(); });
 }
 
 void Page4CardTest::ResetCardCount()

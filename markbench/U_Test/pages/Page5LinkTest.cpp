@@ -109,8 +109,10 @@ Page5LinkTest::Page5LinkTest(ReaderSession& session, QWidget* parent) : QWidget(
     SerialTest = new LinkTestGroup(RzButton35, counters[0][0], counters[0][1], counters[0][2], probe, pump, this);
     UsbTest = new LinkTestGroup(RzButton36, counters[1][0], counters[1][1], counters[1][2], probe, pump, this);
     // A running test's button stops it, also in the middle of a run of probes.
-    for (QPushButton* button : {RzButton35, RzButton36})
-        Session.LetThroughDuringCommands(button, [button] { return button->text() == QStringLiteral("停止測試"); });
+    for (QPushButton* button : {RzButton35, RzButton36}) {
+        Session.LetThroughDuringCommands(button,
+                                         [button] { return button->text() == LinkTestGroup::tr("停止測試"); });
+    }
 }
 
 void Page5LinkTest::EnableForInterface(QChar letter)
