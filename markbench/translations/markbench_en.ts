@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_TW">
 <context>
+    <name>BusyAnimation</name>
+    <message>
+        <source>下載中</source>
+        <translation>Downloading</translation>
+    </message>
+</context>
+<context>
     <name>CardErrorTexts</name>
     <message>
         <source>雙張錯!</source>
@@ -164,6 +171,13 @@
     <message>
         <source>停止測試</source>
         <translation>Stop test</translation>
+    </message>
+</context>
+<context>
+    <name>OemText</name>
+    <message>
+        <source>OEM信息含有Big5無法表示的字元「%1」, 未寫入!</source>
+        <translation>The OEM text holds the character “%1”, which Big5 cannot encode; not written!</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,6 @@
 #include "OemText.h"
 
+#include <QCoreApplication>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -45,7 +46,7 @@ OemBytes OemTextBytes(const QString& text)
 
 QString OemUnencodableMessage(const QString& character)
 {
-    return QStringLiteral("OEM信息含有Big5無法表示的字元「") + character + QStringLiteral("」, 未寫入!");
+    return QCoreApplication::translate("OemText", "OEM信息含有Big5無法表示的字元「%1」, 未寫入!").arg(character);
 }
 
 QString OemTextOf(const QByteArray& bytes)

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QPainter>
 #include <QTimer>
 
@@ -25,7 +26,7 @@ BusyAnimation::BusyAnimation(QWidget* parent) : QWidget(parent)
         return true;
     }();
     Q_UNUSED(registered);
-    setAccessibleName(QStringLiteral("下載中"));
+    setAccessibleName(QCoreApplication::translate("BusyAnimation", "下載中"));
     Ticker = new QTimer(this);
     Ticker->setInterval(FrameMs);
     connect(Ticker, &QTimer::timeout, this, [this] {
