@@ -75,7 +75,8 @@ int main() {
     const std::string status = e2e::writeFirmware(timed, image);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (status != "OK") {
-      std::printf("wine_serial_fw_write_ratio: write failed: %s\n", status.c_str());
+      std::printf("wine_serial_fw_write_ratio: write %d failed: %s after %zu chunks in all\n", run + 1,
+                  status.c_str(), timed.chunkMs().size());
       return 1;
     }
     ratios.push_back(seconds / lineSeconds);

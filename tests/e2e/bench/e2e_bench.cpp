@@ -92,7 +92,9 @@ void serialFirmwareWrite(const BuildPaths& paths, bool paced) {
       const auto start = Clock::now();
       const std::string status = writeFirmware(timed, image);
       const double seconds = secondsSince(start);
-      if (status != "OK") return printText(name, "write failed: " + status);
+      if (status != "OK")
+        return printText(name, "write " + std::to_string(run + 1) + " failed: " + status + " after " +
+                                   std::to_string(timed.chunkMs().size()) + " chunks in all");
       if (!paced) return print(name, seconds);
       ratios.push_back(seconds / serialWriteLineSeconds(image.size()));
     }
