@@ -104,6 +104,10 @@ void DeviceLinkTest::inputDuringAJob_data()
     QTest::newRow("other controls, in order") << QStringList{"second", "first"} << QStringList{}
                                               << QStringList{"second", "first"};
     QTest::newRow("modal dialog") << QStringList{"dialog"} << QStringList{"dialog"} << QStringList{};
+    // Pressed while held, released once it would pass: the release waits
+    // with its press, and the click comes whole after the job.
+    QTest::newRow("control that passes from between press and release") << QStringList{"passes from release"}
+                                                                      << QStringList{} << QStringList{"passes from release"};
 }
 
 void DeviceLinkTest::inputDuringAJob()
@@ -120,12 +124,14 @@ void DeviceLinkTest::inputDuringAJob()
     pages->addTab(new QWidget, QStringLiteral("two"));
     layout->addWidget(pages);
     std::map<QString, QPushButton*> buttons;
-    for (const char* name : {"stop", "start or stop", "first", "second"}) {
+    for (const char* name : {"stop", "start or stop", "first", "second", "passes from release"}) {
         buttons[QLatin1String(name)] = new QPushButton(QLatin1String(name), &window);
         layout->addWidget(buttons[QLatin1String(name)]);
     }
     link.Input.LetThrough(buttons["stop"]);
     link.Input.LetThrough(buttons["start or stop"], [] { return false; });
+    bool released = false;
+    link.Input.LetThrough(buttons["passes from release"], [&released] { return released; });
     window.show();
     QDialog dialog(&window);
     auto* dialogButton = new QPushButton(QStringLiteral("OK"), &dialog);
@@ -143,10 +149,15 @@ void DeviceLinkTest::inputDuringAJob()
 
     QTimer::singleShot(50, [&] {
         for (const QString& name : clicked) {
-            if (name == QLatin1String("tab"))
+            if (name == QLatin1String("tab")) {
                 QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(1).center());
-            else
+            } else if (name == QLatin1String("passes from release")) {
+                QTest::mousePress(buttons[name], Qt::LeftButton);
+                released = true;
+                QTest::mouseRelease(buttons[name], Qt::LeftButton);
+            } else {
                 QTest::mouseClick(buttons[name], Qt::LeftButton);
+            }
         }
     });
     link.Run([&] {

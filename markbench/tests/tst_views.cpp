@@ -28,6 +28,8 @@
 #include <QValueAxis>
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 const QColor SkyBlue(166, 202, 240);
 const QColor Aqua(0, 255, 255);
@@ -78,6 +80,7 @@ private slots:
     void linkTestRestartCountsFromZero();
     void linkPictures();
     void busyAnimation();
+    void curvesDrawnOneByOneAsAllAtOnce();
 };
 
 void ViewsTest::defaultFormat()
@@ -574,6 +577,45 @@ void ViewsTest::busyAnimation()
     QVERIFY(accessible);
     QCOMPARE(accessible->role(), QAccessible::Animation);
     QVERIFY(!accessible->text(QAccessible::Name).isEmpty());
+}
+
+void ViewsTest::curvesDrawnOneByOneAsAllAtOnce()
+{
+    // Curves added one after another, each shown before the next comes, are
+    // drawn onto the kept image one by one; a chart given them all at once
+    // draws them together. Both pictures must be the same, also after a
+    // curve is emptied, after a zoom and after a resize.
+    CurveChart chart;
+    chart.resize(700, 400);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    const QList<QColor> colours{QColor(200, 20, 20), QColor(20, 160, 20), QColor(20, 20, 200)};
+    for (int curve = 0; curve < colours.size(); ++curve) {
+        QList<QPointF> points;
+        for (int i = 0; i < 8192; ++i)
+            points.append(QPointF(i, 128 + 100 * std::sin((i + 700 * curve) / (150.0 + 40 * curve))));
+        chart.AddSeries(points, colours[curve], false);
+        chart.grab();
+    }
+    const auto sameAsDrawnAtOnce = [&chart] {
+        CurveChart atOnce;
+        atOnce.resize(chart.size());
+        atOnce.show();
+        atOnce.CopySeriesFrom(chart);
+        if (chart.chart()->plotArea() != atOnce.chart()->plotArea())
+            return false;
+        auto* axis = qobject_cast<QValueAxis*>(chart.chart()->axes(Qt::Horizontal).first());
+        qobject_cast<QValueAxis*>(atOnce.chart()->axes(Qt::Horizontal).first())->setRange(axis->min(), axis->max());
+        return chart.grab().toImage() == atOnce.grab().toImage();
+    };
+    QVERIFY(sameAsDrawnAtOnce());
+
+    chart.ClearSeries(2);
+    QVERIFY(sameAsDrawnAtOnce());
+    qobject_cast<QValueAxis*>(chart.chart()->axes(Qt::Horizontal).first())->setRange(1000, 3000);
+    QVERIFY(sameAsDrawnAtOnce());
+    chart.resize(600, 300);
+    QVERIFY(sameAsDrawnAtOnce());
 }
 
 QTEST_MAIN(ViewsTest)

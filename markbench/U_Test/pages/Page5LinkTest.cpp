@@ -99,8 +99,8 @@ Page5LinkTest::Page5LinkTest(ReaderSession& session, QWidget* parent) : QWidget(
     RzButton42->setObjectName(QStringLiteral("RzButton42"));
     RzButton42->setGeometry(124, 270, 110, 24);
 
-    // Probes cross to the device thread in runs of at most ProbeRunMs; the
-    // window handles its messages (a stop click) between two runs.
+    // Probes cross to the device thread in runs of at most ProbeRunMs; a
+    // stop click taken during a run ends the loop when the run is done.
     auto probe = [this] {
         return Session.SendCommands(QList<QByteArray>(ProbesPerRun, "R m/"), [](const QByteArray&) { return true; },
                                     ProbeRunMs);

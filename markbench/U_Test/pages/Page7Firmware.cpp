@@ -71,7 +71,16 @@ public:
         return firmware::Bytes(bytes, bytes + std::min(length, Session.ReplyBuffer.size()));
     }
     void Wait(int milliseconds) override { Session.PumpWait(milliseconds); }
-    void Progress(int percent) override { Bar->setValue(percent); }
+    // The bar would repaint at once for every percent, between two groups
+    // while the line stands still; it repaints with the window's events
+    // during the next group instead. Those events are all the window needs:
+    // nothing else runs between two groups.
+    void Progress(int percent) override
+    {
+        Bar->setUpdatesEnabled(false);
+        Bar->setValue(percent);
+        Bar->setUpdatesEnabled(true);
+    }
     void WritingOpened() override
     {
         Busy.emplace();
@@ -91,7 +100,6 @@ public:
             result.push_back(reply.toStdString());
         return result;
     }
-    void BeforeChunks() override { Session.ProcessMessages(); }
     void SetBarColour() { PaintBar(*Bar, BarColour); }
 
 private:

@@ -55,6 +55,7 @@ void CommandInputGate::Release()
     if (!Active)
         return;
     Active = false;
+    PassedPress = nullptr;
     qApp->removeEventFilter(this);
     // Posted, not sent: they reach their receivers when the window next
     // handles its events, the way they would have without a command.
@@ -81,6 +82,11 @@ bool CommandInputGate::PassesDuringCommand(QWidget* receiver) const
     return false;
 }
 
+bool CommandInputGate::HoldsInputFor(const QObject* receiver) const
+{
+    return std::any_of(Held.begin(), Held.end(), [receiver](const HeldEvent& entry) { return entry.Receiver == receiver; });
+}
+
 bool CommandInputGate::eventFilter(QObject* watched, QEvent* event)
 {
     // Window-system input first reaches the window's handle and then the
@@ -88,8 +94,20 @@ bool CommandInputGate::eventFilter(QObject* watched, QEvent* event)
     if (!Active || !IsOperatorInput(event->type()) || !watched->isWidgetType())
         return QObject::eventFilter(watched, event);
     auto* receiver = static_cast<QWidget*>(watched);
-    if (PassesDuringCommand(receiver))
+    // A button's release goes where its press went, so that no button is
+    // left pressed when the state of a control changes between the two.
+    bool passes = PassesDuringCommand(receiver);
+    if (event->type() == QEvent::MouseButtonRelease && receiver == PassedPress)
+        passes = true;
+    else if (event->type() == QEvent::MouseButtonRelease && HoldsInputFor(receiver))
+        passes = false;
+    if (passes) {
+        if (event->type() == QEvent::MouseButtonPress)
+            PassedPress = receiver;
+        else if (event->type() == QEvent::MouseButtonRelease)
+            PassedPress = nullptr;
         return QObject::eventFilter(watched, event);
+    }
     if (Held.size() < HeldLimit)
         Held.push_back({receiver, std::unique_ptr<QEvent>(event->clone())});
     // Taken: the widget gets it later, and it must not travel to the parents.

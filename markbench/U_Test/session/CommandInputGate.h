@@ -48,6 +48,7 @@ protected:
 
 private:
     bool PassesDuringCommand(QWidget* receiver) const;
+    bool HoldsInputFor(const QObject* receiver) const;
 
     struct PassingControl {
         QPointer<QWidget> Control;
@@ -59,5 +60,6 @@ private:
     };
     std::vector<PassingControl> PassingControls;
     std::vector<HeldEvent> Held;
+    QPointer<QWidget> PassedPress;  // the last press let through
     bool Active = false;
 };

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QLineSeries>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPolygonF>
 #include <QTimer>
 #include <QValueAxis>
 
@@ -74,6 +76,7 @@ void CurveChart::AddSeries(const QList<QPointF>& points, const QColor& colour, b
     // The chart lays the new series out in a posted request; doing it now
     // lets the next paint show the series at once instead of painting twice.
     QCoreApplication::sendPostedEvents(chart(), QEvent::LayoutRequest);
+    viewport()->update();
 }
 
 void CurveChart::AttachSeries(const QList<QPointF>& points, const QColor& colour, bool labels)
@@ -86,6 +89,7 @@ void CurveChart::AttachSeries(const QList<QPointF>& points, const QColor& colour
     pen.setCosmetic(true);
     drawn->setPen(pen);
     drawn->setPointLabelsVisible(false);  // labels are drawn where they have room
+    drawn->setVisible(false);             // the curves image shows it
     chart()->addSeries(drawn);
     drawn->attachAxis(SampleAxis);
     drawn->attachAxis(ValueAxis);
@@ -95,6 +99,8 @@ void CurveChart::AttachSeries(const QList<QPointF>& points, const QColor& colour
 void CurveChart::ClearSeries(int series)
 {
     Trace& trace = Traces[static_cast<std::size_t>(series)];
+    if (trace.Drawn->count() > 0)
+        InvalidateCurves();
     trace.Points.clear();
     trace.Drawn->clear();
 }
@@ -105,6 +111,7 @@ void CurveChart::ClearAll()
         trace.Points.clear();
         trace.Drawn->clear();
     }
+    InvalidateCurves();
     FitSampleAxis();
 }
 
@@ -167,6 +174,55 @@ void CurveChart::RedrawAll()
 {
     for (Trace& trace : Traces)
         Redraw(trace);
+    InvalidateCurves();
+}
+
+void CurveChart::InvalidateCurves()
+{
+    CurvesDrawn = 0;
+    viewport()->update();
+}
+
+QPointF CurveChart::UpdateCurves(const QRectF& plotArea)
+{
+    const QPointF origin(std::floor(plotArea.left()), std::floor(plotArea.top()));
+    const qreal scale = viewport()->devicePixelRatioF();
+    if (plotArea != CurvesPlotArea || SampleAxis->min() != CurvesMin || SampleAxis->max() != CurvesMax
+        || CurvesDrawn > Traces.size()) {
+        CurvesDrawn = 0;
+        CurvesPlotArea = plotArea;
+        CurvesMin = SampleAxis->min();
+        CurvesMax = SampleAxis->max();
+    }
+    if (CurvesDrawn == 0) {
+        const QSize size(static_cast<int>(std::ceil(plotArea.right() - origin.x())) + 1,
+                         static_cast<int>(std::ceil(plotArea.bottom() - origin.y())) + 1);
+        Curves = QImage(size * scale, QImage::Format_ARGB32_Premultiplied);
+        Curves.setDevicePixelRatio(scale);
+        Curves.fill(Qt::transparent);
+    }
+    if (CurvesDrawn == Traces.size())
+        return origin;
+    // The chart's own mapping: linear over the plot area, values upwards.
+    const double span = CurvesMax - CurvesMin;
+    const double valueSpan = ValueAxis->max() - ValueAxis->min();
+    const QPointF offset = plotArea.topLeft() - origin;
+    QPainter painter(&Curves);
+    painter.setRenderHint(QPainter::Antialiasing, renderHints().testFlag(QPainter::Antialiasing));
+    for (; CurvesDrawn < Traces.size(); ++CurvesDrawn) {
+        const QLineSeries& drawn = *Traces[CurvesDrawn].Drawn;
+        const QList<QPointF> points = drawn.points();
+        if (points.isEmpty() || span <= 0 || valueSpan <= 0)
+            continue;
+        QPolygonF line;
+        line.reserve(points.size());
+        for (const QPointF& point : points)
+            line.append(offset + QPointF((point.x() - CurvesMin) / span * plotArea.width(),
+                                         plotArea.height() - (point.y() - ValueAxis->min()) / valueSpan * plotArea.height()));
+        painter.setPen(drawn.pen());
+        painter.drawPolyline(line);
+    }
+    return origin;
 }
 
 void CurveChart::mouseDoubleClickEvent(QMouseEvent* event)
@@ -194,6 +250,12 @@ void CurveChart::drawForeground(QPainter* painter, const QRectF& rect)
     const QRectF plotArea = chart()->plotArea();
     if (span <= 0 || plotArea.width() <= 0)
         return;
+    const QRectF scenePlotArea = plotArea.translated(chart()->pos());
+    const QPointF origin = UpdateCurves(scenePlotArea);
+    painter->save();
+    painter->setClipRect(scenePlotArea.adjusted(0, 0, 1, 1));
+    painter->drawImage(origin, Curves);
+    painter->restore();
     // Labels where neighbours have room: every step-th point of the view.
     const int step = std::max(1, static_cast<int>(std::ceil(LabelSpacing * span / plotArea.width())));
     const qsizetype first = std::max<qsizetype>(0, static_cast<qsizetype>(std::ceil(SampleAxis->min())));

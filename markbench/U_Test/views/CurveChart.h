@@ -4,10 +4,17 @@
 // part the current zoom shows, at most two points per pixel column. Drag the
 // mouse to zoom in on samples, right-click to see them all again; the sample
 // axis slides to its new range.
+//
+// The chart draws the curves itself, onto one image kept between paints: a
+// curve shown after the others is drawn onto it alone, so a paint with
+// dozens of curves costs one curve and a copy of the image instead of every
+// curve again. The series carry the points and colours; their own items
+// stay hidden.
 #pragma once
 
 #include <QChartView>
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QPointF>
 
@@ -68,8 +75,18 @@ private:
     // A change of the sample axis's range in the next moment (the zoom or
     // reset of a mouse button's release) slides the axis there.
     void SlideNextRangeChange();
+    // The curves image must be drawn again from the first curve.
+    void InvalidateCurves();
+    // Brings the curves image up to date for the plot area (scene
+    // coordinates) and returns where it goes.
+    QPointF UpdateCurves(const QRectF& plotArea);
 
     std::vector<Trace> Traces;
+    QImage Curves;
+    std::size_t CurvesDrawn = 0;  // traces drawn onto Curves, from the first
+    QRectF CurvesPlotArea;
+    double CurvesMin = 0;
+    double CurvesMax = 0;
     QValueAxis* SampleAxis = nullptr;
     QValueAxis* ValueAxis = nullptr;
     QTimer* AnimationEnd = nullptr;
