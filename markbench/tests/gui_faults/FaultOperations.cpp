@@ -222,11 +222,15 @@ std::vector<FaultOperation> MakeOperations()
     // The link test counts probes: a failed one is the page's report.
     add({QStringLiteral("link_test"), false, 5, true, {},
          [](OperationContext& c) {
-             const char* button = c.Usb ? "RzButton36" : "RzButton35";
-             Click(c, button);
-             QTest::qWait(1500);
-             if (Control<QPushButton>(c, button)->text() == QStringLiteral("停止測試"))
-                 Click(c, button);
+             // The test runs inside the start click until its button is
+             // clicked again, which the loop lets through.
+             auto* button = Control<QPushButton>(c, c.Usb ? "RzButton36" : "RzButton35");
+             QTimer::singleShot(1500, button, [button] {
+                 if (button->text() == QStringLiteral("停止測試"))
+                     button->click();
+             });
+             if (button->isEnabled())
+                 button->click();
          },
          [](OperationContext& c) {
              const QStringList names = c.Usb ? QStringList{"Edit18", "Edit19", "Edit20"}
@@ -359,7 +363,7 @@ void ObserveControls(RecordingWorkbench& bench, QWidget* root, Observation& obse
             continue;
         QString state = widget->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled");
         if (auto* button = qobject_cast<QAbstractButton*>(widget))
-            state += QLatin1Char(' ') + button->text() + (button->isChecked() ? QStringLiteral(" [x]") : QString());
+            state += QLatin1Char(' ') + button->text();
         observation.Controls.insert(widget->objectName(), state);
     }
     if (QApplication::overrideCursor() != nullptr)

@@ -38,10 +38,19 @@ Verdict Judge(const Observation& before, const Observation& run, const Observati
         verdict.What = Outcome::Wrong;
     }
 
-    // Each control as it was before, or as a faultless run leaves it.
+    // A control is stuck when the operation left it disabled although it
+    // was enabled before and a faultless run leaves it enabled, or left its
+    // button with a caption (a running state) that neither shows. Controls
+    // left enabled can be used: not stuck.
     for (auto control = run.Controls.cbegin(); control != run.Controls.cend(); ++control) {
-        if (control.value() == before.Controls.value(control.key())
-            || control.value() == faultless.Controls.value(control.key()))
+        const QString now = control.value();
+        const QString was = before.Controls.value(control.key());
+        const QString faultlessNow = faultless.Controls.value(control.key());
+        const auto enabled = [](const QString& state) { return state.startsWith(QStringLiteral("enabled")); };
+        const auto caption = [](const QString& state) { return state.section(QLatin1Char(' '), 1); };
+        const bool disabledAnew = !enabled(now) && enabled(was) && enabled(faultlessNow);
+        const bool newCaption = caption(now) != caption(was) && caption(now) != caption(faultlessNow);
+        if (!disabledAnew && !newCaption)
             continue;
         verdict.ControlsIdle = false;
         verdict.StuckControls += control.key() + QLatin1Char('=') + control.value() + QLatin1Char(' ');

@@ -11,7 +11,7 @@ struct Observation {
     QStringList Messages;        // message boxes, in order
     QString Result;              // what the page shows as the result
     QString Report;              // a failure shown other than in a message box
-    QMap<QString, QString> Controls;  // each control's state
+    QMap<QString, QString> Controls;  // each control: "enabled" or "disabled", and a button's caption
     QStringList Busy;            // busy cursor, running loops, open windows
     QMap<QString, QString> Files;     // digest of each file written, "absent" when none
 };
