@@ -241,7 +241,7 @@ void Page7Firmware::RzButton11Click()
         result = firmware::BackupImage(port);
     }
     if (result.Result != firmware::BlockVerdict::Done) {
-        if (const auto message = BackupFailureMessage(result.Result))
+        if (const auto message = BackupFailureMessage(result.Result, result.Reply))
             Show(Session, *message);
         return;
     }
