@@ -232,6 +232,8 @@ std::vector<FaultOperation> MakeOperations()
              if (button->isEnabled())
                  button->click();
          },
+         // The counters' edits keep an old text until their count first
+         // changes; the sent count always changes.
          [](OperationContext& c) {
              const QStringList names = c.Usb ? QStringList{"Edit18", "Edit19", "Edit20"}
                                              : QStringList{"Edit15", "Edit16", "Edit17"};
@@ -240,12 +242,15 @@ std::vector<FaultOperation> MakeOperations()
              const int failed = Text(c, names[2].toLatin1().constData()).toInt();
              if (sent == 0)
                  return QString();
-             return sent == answered + failed ? QStringLiteral("counted")
-                                              : QStringLiteral("miscounted %1/%2/%3").arg(sent).arg(answered).arg(failed);
+             return sent == answered || sent == answered + failed
+                        ? QStringLiteral("counted")
+                        : QStringLiteral("miscounted %1/%2/%3").arg(sent).arg(answered).arg(failed);
          },
          [](OperationContext& c) {
+             const int sent = Text(c, c.Usb ? "Edit18" : "Edit15").toInt();
+             const int answered = Text(c, c.Usb ? "Edit19" : "Edit16").toInt();
              const int failed = Text(c, c.Usb ? "Edit20" : "Edit17").toInt();
-             return failed > 0 ? QStringLiteral("錯誤數據包數目 %1").arg(failed) : QString();
+             return sent != answered ? QStringLiteral("錯誤數據包數目 %1").arg(failed) : QString();
          },
          {}});
 
