@@ -13,6 +13,9 @@
 
 #include <array>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 
 void PrepareTestFolders()
 {
@@ -69,6 +72,8 @@ bool Omrsim::Start(Link link, const QStringList& extraArguments)
         arguments << QStringLiteral("--usb") << socketPath;
     arguments << extraArguments;
     Process.setProcessChannelMode(QProcess::SeparateChannels);
+    // A test program that dies (a watchdog, a time-out) takes its reader along.
+    Process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     Process.start(OmrsimPath(), arguments);
     if (!Process.waitForStarted(5000)) {
         Failure = QStringLiteral("omrsim did not start: ") + Process.errorString();

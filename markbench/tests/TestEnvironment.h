@@ -37,7 +37,10 @@ public:
     // (Error() says why).
     bool Start(Link link, const QStringList& extraArguments = {});
     QString Error() const { return Failure; }
+    // Stops the reader; Start may then start it again on the same paths.
     void Stop();
+    // The process id, for signals (0 when not running).
+    qint64 ProcessId() const { return Process.processId(); }
     ~Omrsim();
 
 private:

@@ -109,8 +109,10 @@ void ServiceRulesTest::writeEndings()
     }
     QVERIFY(WriteEndMessage({Outcome::NotAccepted, std::string("\x01Z", 2), 1}).Text.contains(QStringLiteral("\\x01Z")));
     QCOMPARE(WriteEndMessage({Outcome::LinkLost, "NO", 1}).Text, QStringLiteral("通迅錯，未聯機， 請檢查數據線與電源線!"));
-    QVERIFY(!BackupFailureMessage(firmware::BlockVerdict::Stopped));
-    QCOMPARE(BackupFailureMessage(firmware::BlockVerdict::BadBlock)->Text, LinkLostMessage().Text);
+    QVERIFY(!BackupFailureMessage(firmware::BlockVerdict::Stopped, "00"));
+    QCOMPARE(BackupFailureMessage(firmware::BlockVerdict::BadBlock, "GO")->Text, LinkLostMessage().Text);
+    // The reader left during the backup: markdev finds none and says "08".
+    QCOMPARE(BackupFailureMessage(firmware::BlockVerdict::Stopped, "08")->Text, LinkLostMessage().Text);
 }
 
 void ServiceRulesTest::backupName()

@@ -33,6 +33,7 @@ private slots:
     void identityAndButtons_data();
     void identityAndButtons();
     void readerOffAtStartup();
+    void identityQueryFails_data();
     void identityQueryFails();
     void libraryMissing_data();
     void libraryMissing();
@@ -114,16 +115,32 @@ void ShellTest::readerOffAtStartup()
     QCOMPARE(bench.EndRequests, 0);
 }
 
+void ShellTest::identityQueryFails_data()
+{
+    QTest::addColumn<bool>("usb");
+    QTest::addColumn<QStringList>("fault");
+    QTest::addColumn<QList<QByteArray>>("commands");
+    // The reader answers the online probe, then nothing more.
+    QTest::newRow("no answer") << false << QStringList{"--silent-after", "2"} << QList<QByteArray>{"R m/", "v/"};
+    // The model text came, then the reader left the bus: the read-back finds
+    // no reader (it is asked once more to tell "08" from a window).
+    QTest::newRow("reader gone before the read-back")
+        << true << QStringList{"--drop-after", "2", "--redial-ms", "60000"}
+        << QList<QByteArray>{"R m/", "v/", LongReadBack(100), LongReadBack(100)};
+}
+
 void ShellTest::identityQueryFails()
 {
+    QFETCH(bool, usb);
+    QFETCH(QStringList, fault);
+    QFETCH(QList<QByteArray>, commands);
     if (!OmrsimAvailable())
         QSKIP("omrsim is not built");
-    // The reader answers the online probe, then nothing more.
     Omrsim reader;
-    QVERIFY2(reader.Start(Omrsim::Link::Serial, {"--silent-after", "2"}), qPrintable(reader.Error()));
+    QVERIFY2(reader.Start(usb ? Omrsim::Link::Usb : Omrsim::Link::Serial, fault), qPrintable(reader.Error()));
     RecordingWorkbench bench;
     QVERIFY(bench.Start());
-    QCOMPARE(bench.TakeCommands(), (QList<QByteArray>{"R m/", "v/"}));
+    QCOMPARE(bench.TakeCommands(), commands);
     QCOMPARE(bench.Messages.size(), 1);
     QCOMPARE(bench.Messages[0].Text, QStringLiteral("Error (R v/) 08"));
     QCOMPARE(bench.Messages[0].Icon, QMessageBox::NoIcon);

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+
+#include <unistd.h>
 
 #include "api/library.h"
 #include "api/system_connector.h"
@@ -84,6 +87,41 @@ TEST(Serial, ConnectorFindsTheReaderOnPortTwo) {
   omrS(*lib, "Z/");
   omrG(*lib, buffer);
   EXPECT_STREQ(buffer, "OK");
+  ::unsetenv("MARKDEV_COM1");
+  ::unsetenv("MARKDEV_COM2");
+}
+
+// The reader's line vanishes between two commands (an adapter pulled out)
+// and the reader comes back at the same path: the next command finds it at
+// once, instead of failing on the dead line first.
+TEST(Serial, ReaderBackAtTheSamePathAnswersTheFirstCommand) {
+  const auto answerProbe = [](const Bytes& f) { return f[5] == 0x55 ? dataFrame({0xAA}) : answer('O'); };
+  PtyPeer first;
+  first.responder = answerProbe;
+  first.start();
+  const std::string link = ::testing::TempDir() + "markdev-com1-" + std::to_string(::getpid());
+  ::unlink(link.c_str());
+  ASSERT_EQ(::symlink(first.path().c_str(), link.c_str()), 0);
+  ::setenv("MARKDEV_COM1", link.c_str(), 1);
+  ::setenv("MARKDEV_COM2", "/nonexistent/port2", 1);
+  SystemConnector connector;
+  auto lib = std::make_unique<Library>();
+  lib->connector = &connector;
+  char buffer[64];
+  omrS(*lib, "R m/");
+  omrG(*lib, buffer);
+  EXPECT_STREQ(buffer, "U");
+
+  first.hangUp();
+  PtyPeer second;
+  second.responder = answerProbe;
+  second.start();
+  ::unlink(link.c_str());
+  ASSERT_EQ(::symlink(second.path().c_str(), link.c_str()), 0);
+  omrS(*lib, "R m/");
+  omrG(*lib, buffer);
+  EXPECT_STREQ(buffer, "U");
+  ::unlink(link.c_str());
   ::unsetenv("MARKDEV_COM1");
   ::unsetenv("MARKDEV_COM2");
 }

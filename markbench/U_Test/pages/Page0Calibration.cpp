@@ -180,13 +180,15 @@ void Page0Calibration::ReadCalibration(bool doubleSheetOnly)
 {
     if (!Session.CheckOnline())
         return;
-    const QByteArray reply = Session.SendCommand("R gcv/");
+    // A read-back that finds the reader gone fails as the command would.
+    QByteArray reply = Session.SendCommand("R gcv/");
+    if (IsSuccessReply(reply) && !Session.ReadBack(100, false))
+        reply = "08";
     if (!IsSuccessReply(reply)) {
         Session.ShowMessage(tr("Error (%1) %2").arg(QStringLiteral("R gcv/"), QString::fromLatin1(reply)), PlainMessageCaption(),
                             QMessageBox::NoIcon);
         return;
     }
-    Session.ReadBack(100, false);
     // A copy: messages processed between the bars may run other commands
     // that reuse ReplyBuffer.
     std::array<std::uint8_t, 96> pairs{};
@@ -249,12 +251,13 @@ void Page0Calibration::RzButton6Click()
 {
     if (!Session.CheckOnline())
         return;
-    const QByteArray reply = Session.SendCommand("R gmv/");
+    QByteArray reply = Session.SendCommand("R gmv/");
+    if (IsSuccessReply(reply) && !Session.ReadBack(100, false))
+        reply = "08";
     if (!IsSuccessReply(reply)) {
         Session.ShowMessage(QString::fromLatin1(reply), PlainMessageCaption(), QMessageBox::NoIcon);
         return;
     }
-    Session.ReadBack(100, false);
     // The reader's values as they are, also outside the boxes' ranges.
     RzSpinEdit1->SetNumber(static_cast<std::uint8_t>(Session.ReplyBuffer[0]));
     RzSpinEdit3->SetNumber(static_cast<std::uint8_t>(Session.ReplyBuffer[1]));
@@ -291,13 +294,14 @@ void Page0Calibration::RzButton40Click()
 {
     if (!Session.CheckOnline())
         return;
-    const QByteArray reply = Session.SendCommand("R gtv/");
+    QByteArray reply = Session.SendCommand("R gtv/");
+    if (IsSuccessReply(reply) && !Session.ReadBack(100, false))
+        reply = "08";
     if (!IsSuccessReply(reply)) {
         Session.ShowMessage(tr("Error (%1) %2").arg(QStringLiteral("R gtv/"), QString::fromLatin1(reply)), PlainMessageCaption(),
                             QMessageBox::NoIcon);
         return;
     }
-    Session.ReadBack(100, false);
     const auto* window = reinterpret_cast<const std::uint8_t*>(Session.ReplyBuffer.data());
     Edit4->setText(ShowTemperature(window[0], window[1]));
 }

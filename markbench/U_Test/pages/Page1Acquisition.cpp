@@ -124,9 +124,8 @@ QByteArray Page1Acquisition::SampleCommand() const
 
 bool Page1Acquisition::TakeSample(bool longReadBack, std::array<std::uint8_t, 48>& sample)
 {
-    if (!IsSuccessReply(Session.SendCommand(SampleCommand())))
+    if (!IsSuccessReply(Session.SendCommand(SampleCommand())) || !Session.ReadBack(200, longReadBack))
         return false;
-    Session.ReadBack(200, longReadBack);
     // A copy: the steps after it process messages, which may run other
     // commands through ReplyBuffer.
     std::memcpy(sample.data(), Session.ReplyBuffer.data(), sample.size());

@@ -100,11 +100,14 @@ void Page2Gray::ShowGray()
     for (int line = 1; line <= lines; ++line) {
         Session.ProcessMessages();
         const QByteArray command = "H " + PadLeft(QString::number(line), QLatin1Char('0'), 3).toLatin1() + "/";
-        if (!IsSuccessReply(Session.SendCommand(command)))
+        const bool sent = IsSuccessReply(Session.SendCommand(command));
+        // A read-back that finds the reader gone leaves the line empty.
+        const bool read = Session.ReadBack(150, false);
+        if (!sent || !read)
             Session.ShowMessage(tr("Error %1").arg(QString::fromLatin1(command)), PlainMessageCaption(),
                                 QMessageBox::NoIcon);
-        Session.ReadBack(150, false);
-        cells.SetLine(line, reinterpret_cast<const unsigned char*>(Session.ReplyBuffer.data()));
+        if (read)
+            cells.SetLine(line, reinterpret_cast<const unsigned char*>(Session.ReplyBuffer.data()));
     }
 }
 

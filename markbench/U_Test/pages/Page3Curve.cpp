@@ -83,7 +83,8 @@ void Page3Curve::ShowChannel()
     std::array<char, 8193> samples{};
     if (!IsSuccessReply(Session.SendCommandWide(CurveCommand(RzComboBox3->currentText()), samples)))
         return;
-    Session.SendCommandWide("r ALL/", samples);
+    if (!Session.ReadWindowWide("r ALL/", samples))
+        return;
     Chart1->ClearSeries(0);
     QRandomGenerator colours(static_cast<quint32>(QDateTime::currentMSecsSinceEpoch()));
     const QColor colour(colours.bounded(255), colours.bounded(255), colours.bounded(255));

@@ -27,6 +27,8 @@ namespace {
 QString StartCaption() { return Page4CardTest::tr("開始讀卡"); }
 QString StopCaption() { return Page4CardTest::tr("停止讀卡"); }
 QString Hint() { return Page4CardTest::tr("提示"); }
+// What markdev answers when it finds no reader.
+const QByteArray NoReaderReply("08");
 // A format file is a few kilobytes; more than this is not read.
 constexpr qint64 FormatFileLimit = 1 << 20;
 // No statement is longer than one message; a longer line would take the
@@ -214,9 +216,10 @@ void Page4CardTest::CountCard(int& runCount, qint64 elapsedNanoseconds)
     Edit6->setText(CardRateText(elapsedNanoseconds));
 }
 
-QByteArray Page4CardTest::FetchCardString()
+std::optional<QByteArray> Page4CardTest::FetchCardString()
 {
-    Session.ReadBack(500, false);
+    if (!Session.ReadBack(500, false))
+        return std::nullopt;
     const QByteArray text = ReplyTextOf(Session.ReplyBuffer.data(), Session.ReplyBuffer.size());
     Memo2->AddLine(QString::fromLatin1(text));
     return text;
@@ -259,8 +262,17 @@ void Page4CardTest::ReadingRun()
                 return;
             continue;
         }
-        if (RzCheckBox2->isChecked())
-            reply = FetchCardString();
+        if (RzCheckBox2->isChecked()) {
+            const std::optional<QByteArray> text = FetchCardString();
+            // The reader went away before the string was read: a card read
+            // that failed with "08", not a card with the string "08".
+            if (!text) {
+                if (FailedCardEndsRun(NoReaderReply, false))
+                    return;
+                continue;
+            }
+            reply = *text;
+        }
         CountCard(runCount, clock.nsecsElapsed());
         Session.ProcessMessages();
         if (!RzCheckBox14->isChecked()) {
@@ -322,9 +334,11 @@ void Page4CardTest::LoopRun()
         const QByteArray reply = Session.SendCommand("R/");
         if (RzButton46->text() == StartCaption())
             break;
-        if (IsSuccessReply(reply)) {
-            FetchCardString();
+        if (IsSuccessReply(reply) && FetchCardString()) {
             CountCard(runCount, clock.nsecsElapsed());
+        } else if (IsSuccessReply(reply)) {
+            if (FailedCardEndsRun(NoReaderReply, true))
+                break;
         } else if (!reply.startsWith("16") && FailedCardEndsRun(reply, true)) {
             break;
         }

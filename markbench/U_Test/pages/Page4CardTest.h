@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class CardLog;
 class QCheckBox;
@@ -61,8 +62,9 @@ private:
     // Saves Memo1 as "MemoFormat.txt" and names it to the library; false
     // when no folder took the file.
     bool LoadFormat();
-    // The string of the card just read, read back and added to Memo2.
-    QByteArray FetchCardString();
+    // The string of the card just read, read back and added to Memo2; none
+    // when the reader went away before it was read back.
+    std::optional<QByteArray> FetchCardString();
     // A card read that failed with a code other than "16": the motor stop,
     // the code's message; true when the run ends with it.
     bool FailedCardEndsRun(const QByteArray& reply, bool loopMode);

@@ -66,7 +66,9 @@ public:
     }
     firmware::Bytes ReadBack(std::string_view text, std::size_t length) override
     {
-        Session.SendCommand(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+        // No window (the reader went away): an empty block, which no rule takes.
+        if (!Session.ReadWindow(QByteArray(text.data(), static_cast<qsizetype>(text.size()))))
+            return {};
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(Session.ReplyBuffer.data());
         return firmware::Bytes(bytes, bytes + std::min(length, Session.ReplyBuffer.size()));
     }
@@ -254,7 +256,7 @@ void Page7Firmware::RzButton11Click()
         result = firmware::BackupImage(port);
     }
     if (result.Result != firmware::BlockVerdict::Done) {
-        if (const auto message = BackupFailureMessage(result.Result))
+        if (const auto message = BackupFailureMessage(result.Result, result.Reply))
             Show(Session, *message);
         return;
     }

@@ -168,12 +168,13 @@ const unsigned char* Page8Vendor::ReadData(const QByteArray& command,
 {
     if (!Session.CheckOnline())
         return nullptr;
-    const QByteArray reply = Session.SendCommand(command);
+    QByteArray reply = Session.SendCommand(command);
+    if (IsSuccessReply(reply) && !Session.ReadBack(100, true))
+        reply = "08";  // the reader went away before its data were read back
     if (!IsSuccessReply(reply)) {
         Session.ShowMessage(failure(reply), PlainMessageCaption(), QMessageBox::NoIcon);
         return nullptr;
     }
-    Session.ReadBack(100, true);
     return reinterpret_cast<const unsigned char*>(Session.ReplyBuffer.data());
 }
 

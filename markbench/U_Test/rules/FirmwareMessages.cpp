@@ -68,9 +68,10 @@ PageMessage WriteEndMessage(const firmware::WriteResult& result)
             Hint(), MessageIcon::Warning};
 }
 
-std::optional<PageMessage> BackupFailureMessage(firmware::BlockVerdict verdict)
+std::optional<PageMessage> BackupFailureMessage(firmware::BlockVerdict verdict, std::string_view reply)
 {
-    if (verdict == firmware::BlockVerdict::LinkLost || verdict == firmware::BlockVerdict::BadBlock)
+    if (verdict == firmware::BlockVerdict::LinkLost || verdict == firmware::BlockVerdict::BadBlock
+        || reply.substr(0, 2) == "08")
         return LinkLostMessage();
     return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 
 struct PageMessage {
     QString Text;
@@ -25,9 +26,10 @@ std::optional<PageMessage> ImageFileMessage(firmware::ImageFileStatus status, co
 // answer that does not fit its chunk names the reply.
 PageMessage WriteEndMessage(const firmware::WriteResult& result);
 
-// The end of a backup that wrote no file; nothing where the backup ends
-// silently (an unexpected status).
-std::optional<PageMessage> BackupFailureMessage(firmware::BlockVerdict verdict);
+// The end of a backup that wrote no file, after the last reply; nothing
+// where the backup ends silently (an unexpected status). markdev's "08" (no
+// reader any more: it left during the backup) is the link lost, as "NO" is.
+std::optional<PageMessage> BackupFailureMessage(firmware::BlockVerdict verdict, std::string_view reply);
 
 PageMessage BackupDoneMessage();
 PageMessage BackupFileMessage(const QString& path, const QString& error);

@@ -98,7 +98,7 @@ void ReaderSession::SendOnly(const QByteArray& command)
     });
 }
 
-void ReaderSession::ReadBack(int spaces, bool longForm)
+bool ReaderSession::ReadBack(int spaces, bool longForm)
 {
     // The window is as long as the text: at most 208 bytes, well inside
     // ReplyBuffer.
@@ -106,7 +106,40 @@ void ReaderSession::ReadBack(int spaces, bool longForm)
     QByteArray text = longForm ? QByteArray("r A 001") : QByteArray("001");
     text += QByteArray(boundedSpaces, ' ');
     text += '/';
-    SendCommand(text);
+    return ReadWindow(text);
+}
+
+bool ReaderSession::ReadWindow(const QByteArray& text)
+{
+    return ReadWindowInto(text, ReplyBuffer);
+}
+
+bool ReaderSession::ReadWindowWide(const QByteArray& text, std::array<char, 8193>& reply)
+{
+    return ReadWindowInto(text, reply);
+}
+
+template <std::size_t Size>
+bool ReaderSession::ReadWindowInto(const QByteArray& text, std::array<char, Size>& reply)
+{
+    // Without a reader OmrG writes "08" and its NUL and nothing more; a
+    // window is longer and overwrites what follows. The byte after the NUL
+    // is set beforehand to a mark: "08", NUL and the mark unchanged mean no
+    // window, unless the window itself starts so. A read-back sends nothing
+    // to the reader, so asking again with another mark tells the two apart.
+    static_assert(Size > 4);
+    const auto noWindow = [&reply](char mark) {
+        return reply[0] == '0' && reply[1] == '8' && reply[2] == '\0' && reply[3] == mark;
+    };
+    const char older = reply[3];
+    for (const char mark : {'\x5A', '\xA5'}) {
+        reply[3] = mark;
+        Exchange(text, reply);
+        if (!noWindow(mark))
+            return true;
+    }
+    reply[3] = older;  // bytes past what OmrG wrote keep their older contents
+    return false;
 }
 
 bool ReaderSession::CheckOnline()

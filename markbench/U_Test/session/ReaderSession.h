@@ -57,8 +57,15 @@ public:
     QList<QByteArray> SendCommands(const QList<QByteArray>& commands,
                                    const std::function<bool(const QByteArray& reply)>& keepGoing, int budgetMs);
     // "r A 001" + spaces + "/" (longForm) or "001" + spaces + "/"; the window's
-    // bytes are then at the start of ReplyBuffer.
-    void ReadBack(int spaces, bool longForm);
+    // bytes are then at the start of ReplyBuffer. False when no window came
+    // back: markdev looks for the reader before every text, a read-back
+    // included, and answers "08" instead of the window when it is gone
+    // (ReplyBuffer then holds "08" as OmrG wrote it).
+    bool ReadBack(int spaces, bool longForm);
+    // A read-back text of the caller's, into ReplyBuffer or into the wide
+    // buffer of the curve view; false as for ReadBack.
+    bool ReadWindow(const QByteArray& text);
+    bool ReadWindowWide(const QByteArray& text, std::array<char, 8193>& reply);
     bool CheckOnline();
     void PumpWait(int milliseconds);
     void ShowMessage(const QString& text, const QString& caption, QMessageBox::Icon icon);
@@ -80,6 +87,8 @@ private:
     // OmrS with the command, then OmrG into the reply buffer.
     template <std::size_t Size>
     QByteArray Exchange(const QByteArray& command, std::array<char, Size>& reply);
+    template <std::size_t Size>
+    bool ReadWindowInto(const QByteArray& text, std::array<char, Size>& reply);
 
     DeviceLink Device;
 };

@@ -153,10 +153,13 @@ void TForm1::OMR_init_ID()
         return TrimmedText(ReplyTextOf(Session.ReplyBuffer.data(), Session.ReplyBuffer.size()));
     };
 
+    // A read-back that finds the reader gone fails its step as the command would.
+    const QByteArray gone("08");
     QByteArray reply = Session.SendCommand("v/");
     if (!IsSuccessReply(reply))
         return fail(QStringLiteral("R v/"), reply);
-    Session.ReadBack(100, true);
+    if (!Session.ReadBack(100, true))
+        return fail(QStringLiteral("R v/"), gone);
     Firmware->ShowModel(replyText());
     const QString model = Firmware->Model();
     SetButtonsByInterfaceLetter(model.isEmpty() ? QChar() : model.back());
@@ -164,19 +167,22 @@ void TForm1::OMR_init_ID()
     reply = Session.SendCommand("R sn/");
     if (!IsSuccessReply(reply))
         return fail(QStringLiteral("R sn/"), reply);
-    Session.ReadBack(100, true);
+    if (!Session.ReadBack(100, true))
+        return fail(QStringLiteral("R sn/"), gone);
     Firmware->ShowSerialNumber(SerialNumberText(reinterpret_cast<const unsigned char*>(Session.ReplyBuffer.data())));
 
     reply = Session.SendCommand("R fv/");
     if (!IsSuccessReply(reply))
         return fail(QStringLiteral("R fv/"), reply);
-    Session.ReadBack(100, true);
+    if (!Session.ReadBack(100, true))
+        return fail(QStringLiteral("R fv/"), gone);
     Firmware->ShowFirmwareVersion(replyText());
 
     reply = Session.SendCommand("ROEM/");
     if (!IsSuccessReply(reply))
         return fail(QStringLiteral("ROEM/"), reply);
-    Session.ReadBack(200, true);
+    if (!Session.ReadBack(200, true))
+        return fail(QStringLiteral("ROEM/"), gone);
     Oem = OemTextOf(TrimmedBytes(ReplyTextOf(Session.ReplyBuffer.data(), Session.ReplyBuffer.size())));
 }
 

@@ -71,6 +71,14 @@ bool SerialPort::open(const std::string& path) {
   return true;
 }
 
+bool SerialPort::lineLost() const {
+  if (lost_) return true;
+  if (fd_ < 0) return false;
+  // No events asked for: poll reports only a hang-up or an error.
+  pollfd p{fd_, 0, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 void SerialPort::close() {
   if (fd_ >= 0) {
     ::ioctl(fd_, TIOCNXCL);  // the exclusive mark would outlive us on some lines (pseudo-terminals)

@@ -32,7 +32,10 @@ class SerialPort final : public Transport {
   void sendFrame(std::span<const uint8_t> frame) override;
   void waitFrame(Receiver& rx, bool shortWait) override;
   bool carriesBlockRequests() const override { return false; }
-  bool lineLost() const override { return lost_; }
+  // The line went away: seen during an exchange, or (POSIX) a hang-up the
+  // port reports now, so that a line that vanished between two commands is
+  // given up before the next one is tried on it.
+  bool lineLost() const override;
 
  private:
   bool writeAll(const uint8_t* bytes, size_t n);

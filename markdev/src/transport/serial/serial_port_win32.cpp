@@ -12,6 +12,9 @@
 #include "platform/message_pump.h"
 
 namespace markdev {
+
+bool SerialPort::lineLost() const { return lost_; }
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
