@@ -235,10 +235,7 @@ bool CurveRead()
     Omrsim reader;
     QTemporaryDir folder;
     RecordingWorkbench bench;
-    QByteArray deck = "card\nlines 60\n";
-    for (int channel = 1; channel <= 48; ++channel)
-        deck += "curve " + QByteArray::number(channel) + " sine 8192 128 90 " + QByteArray::number(300 + 7 * channel) + "\n";
-    if (!StartReader(reader, folder, deck, bench))
+    if (!StartReader(reader, folder, CurveDeck(), bench))
         return false;
     Pages(bench)->setCurrentIndex(3);
     auto* page = bench.Page<Page3Curve>();

@@ -159,11 +159,7 @@ bool MeasureCurves()
     Omrsim reader;
     QTemporaryDir folder;
     RecordingWorkbench bench;
-    // Smooth curves of 8192 samples, a different one on every channel.
-    QByteArray deck = "card\nlines 60\n";
-    for (int channel = 1; channel <= 48; ++channel)
-        deck += "curve " + QByteArray::number(channel) + " sine 8192 128 90 " + QByteArray::number(300 + 7 * channel) + "\n";
-    if (!StartReader(reader, folder, deck, bench))
+    if (!StartReader(reader, folder, CurveDeck(), bench))
         return false;
     bench.Find<QTabWidget>("RzPageControl1")->setCurrentIndex(3);
     auto* page = bench.Form->findChild<Page3Curve*>();
@@ -212,4 +208,12 @@ int MeasurePageFigure(const QString& figure)
         measured = MeasureCardRun();
     std::fflush(stdout);
     return measured ? 0 : 1;
+}
+
+QByteArray CurveDeck()
+{
+    QByteArray deck = "card\nlines 60\n";
+    for (int channel = 1; channel <= 48; ++channel)
+        deck += "curve " + QByteArray::number(channel) + " sine 8192 128 90 " + QByteArray::number(300 + 7 * channel) + "\n";
+    return deck;
 }

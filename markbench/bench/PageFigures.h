@@ -19,3 +19,7 @@ int MeasurePageFigure(const QString& figure);
 // (the reason is on standard error).
 bool StartReader(Omrsim& reader, QTemporaryDir& folder, const QByteArray& deck, RecordingWorkbench& bench,
                  Omrsim::Link link = Omrsim::Link::Usb, const QStringList& readerArguments = {});
+
+// A deck whose 48 channels give smooth curves of 8192 samples, a different
+// one on every channel.
+QByteArray CurveDeck();
