@@ -54,7 +54,7 @@ FAKE_API int32_t FAKE_CALL CH375ReadData(uint32_t index, void* buffer, uint32_t*
   }
   FakeCh375Read r = s.reads.front();
   s.reads.pop_front();
-  std::memcpy(buffer, r.bytes.data(), std::min<size_t>(r.bytes.size(), 64));
+  if (!r.bytes.empty()) std::memcpy(buffer, r.bytes.data(), std::min<size_t>(r.bytes.size(), 64));
   *length = r.reportedLength;
   return r.result;
 }

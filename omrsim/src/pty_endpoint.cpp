@@ -187,6 +187,16 @@ void PtyEndpoint::HostLeft(int64_t now_us) {
   write_buffer_.clear();
 }
 
+void PtyEndpoint::ForgetLinkState() {
+  receiver_.Reset();
+  service_.Reset();
+  write_buffer_.clear();
+  if (master_ < 0) return;
+  uint8_t buffer[4096];
+  while (read(master_, buffer, sizeof buffer) > 0) {
+  }
+}
+
 void PtyEndpoint::OnReadable(int64_t now_us) {
   uint8_t buffer[4096];
   const ssize_t n = read(master_, buffer, sizeof buffer);

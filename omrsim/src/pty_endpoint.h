@@ -31,10 +31,9 @@ class PtyEndpoint : public Endpoint {
   void Tick(int64_t now_us) override;
   std::optional<int64_t> NextDueUs() const override;
   void Shutdown() override;
-  void ForgetLinkState() override {
-    receiver_.Reset();
-    service_.Reset();
-  }
+  // Switched off and on: what the host sent meanwhile never reached the
+  // reader, and answers not yet on the line are gone.
+  void ForgetLinkState() override;
 
  private:
   void Close();
