@@ -180,10 +180,7 @@ void Page0Calibration::ReadCalibration(bool doubleSheetOnly)
 {
     if (!Session.CheckOnline())
         return;
-    // A read-back that finds the reader gone fails as the command would.
-    QByteArray reply = Session.SendCommand("R gcv/");
-    if (IsSuccessReply(reply) && !Session.ReadBack(100, false))
-        reply = "08";
+    const QByteArray reply = Session.Query("R gcv/", 100, false);
     if (!IsSuccessReply(reply)) {
         Session.ShowMessage(tr("Error (%1) %2").arg(QStringLiteral("R gcv/"), QString::fromLatin1(reply)), PlainMessageCaption(),
                             QMessageBox::NoIcon);
@@ -251,9 +248,7 @@ void Page0Calibration::RzButton6Click()
 {
     if (!Session.CheckOnline())
         return;
-    QByteArray reply = Session.SendCommand("R gmv/");
-    if (IsSuccessReply(reply) && !Session.ReadBack(100, false))
-        reply = "08";
+    const QByteArray reply = Session.Query("R gmv/", 100, false);
     if (!IsSuccessReply(reply)) {
         Session.ShowMessage(QString::fromLatin1(reply), PlainMessageCaption(), QMessageBox::NoIcon);
         return;
@@ -294,9 +289,7 @@ void Page0Calibration::RzButton40Click()
 {
     if (!Session.CheckOnline())
         return;
-    QByteArray reply = Session.SendCommand("R gtv/");
-    if (IsSuccessReply(reply) && !Session.ReadBack(100, false))
-        reply = "08";
+    const QByteArray reply = Session.Query("R gtv/", 100, false);
     if (!IsSuccessReply(reply)) {
         Session.ShowMessage(tr("Error (%1) %2").arg(QStringLiteral("R gtv/"), QString::fromLatin1(reply)), PlainMessageCaption(),
                             QMessageBox::NoIcon);

@@ -168,9 +168,7 @@ const unsigned char* Page8Vendor::ReadData(const QByteArray& command,
 {
     if (!Session.CheckOnline())
         return nullptr;
-    QByteArray reply = Session.SendCommand(command);
-    if (IsSuccessReply(reply) && !Session.ReadBack(100, true))
-        reply = "08";  // the reader went away before its data were read back
+    const QByteArray reply = Session.Query(command, 100, true);
     if (!IsSuccessReply(reply)) {
         Session.ShowMessage(failure(reply), PlainMessageCaption(), QMessageBox::NoIcon);
         return nullptr;

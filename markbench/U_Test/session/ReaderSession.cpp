@@ -109,6 +109,14 @@ bool ReaderSession::ReadBack(int spaces, bool longForm)
     return ReadWindow(text);
 }
 
+QByteArray ReaderSession::Query(const QByteArray& command, int spaces, bool longForm)
+{
+    const QByteArray reply = SendCommand(command);
+    if (IsSuccessReply(reply) && !ReadBack(spaces, longForm))
+        return "08";
+    return reply;
+}
+
 bool ReaderSession::ReadWindow(const QByteArray& text)
 {
     return ReadWindowInto(text, ReplyBuffer);

@@ -62,6 +62,10 @@ public:
     // included, and answers "08" instead of the window when it is gone
     // (ReplyBuffer then holds "08" as OmrG wrote it).
     bool ReadBack(int spaces, bool longForm);
+    // The command, then its read-back when it succeeded: the command's reply,
+    // or "08" when the read-back found the reader gone, so that a caller
+    // fails the query as it fails the command.
+    QByteArray Query(const QByteArray& command, int spaces, bool longForm);
     // A read-back text of the caller's, into ReplyBuffer or into the wide
     // buffer of the curve view; false as for ReadBack.
     bool ReadWindow(const QByteArray& text);

@@ -143,9 +143,14 @@ void TForm1::OMR_init_ID()
 {
     if (!Session.CheckOnline())
         return;
-    auto fail = [this](const QString& label, const QByteArray& reply) {
+    // A query and its read-back; a failure message names the query.
+    auto query = [this](const QString& label, const QByteArray& command, int spaces) {
+        const QByteArray reply = Session.Query(command, spaces, true);
+        if (IsSuccessReply(reply))
+            return true;
         Session.ShowMessage(tr("Error (%1) %2").arg(label, QString::fromLatin1(reply)),
                             PlainMessageCaption(), QMessageBox::NoIcon);
+        return false;
     };
 
     // The trimmed text of the last read-back.
@@ -153,36 +158,22 @@ void TForm1::OMR_init_ID()
         return TrimmedText(ReplyTextOf(Session.ReplyBuffer.data(), Session.ReplyBuffer.size()));
     };
 
-    // A read-back that finds the reader gone fails its step as the command would.
-    const QByteArray gone("08");
-    QByteArray reply = Session.SendCommand("v/");
-    if (!IsSuccessReply(reply))
-        return fail(QStringLiteral("R v/"), reply);
-    if (!Session.ReadBack(100, true))
-        return fail(QStringLiteral("R v/"), gone);
+    if (!query(QStringLiteral("R v/"), "v/", 100))
+        return;
     Firmware->ShowModel(replyText());
     const QString model = Firmware->Model();
     SetButtonsByInterfaceLetter(model.isEmpty() ? QChar() : model.back());
 
-    reply = Session.SendCommand("R sn/");
-    if (!IsSuccessReply(reply))
-        return fail(QStringLiteral("R sn/"), reply);
-    if (!Session.ReadBack(100, true))
-        return fail(QStringLiteral("R sn/"), gone);
+    if (!query(QStringLiteral("R sn/"), "R sn/", 100))
+        return;
     Firmware->ShowSerialNumber(SerialNumberText(reinterpret_cast<const unsigned char*>(Session.ReplyBuffer.data())));
 
-    reply = Session.SendCommand("R fv/");
-    if (!IsSuccessReply(reply))
-        return fail(QStringLiteral("R fv/"), reply);
-    if (!Session.ReadBack(100, true))
-        return fail(QStringLiteral("R fv/"), gone);
+    if (!query(QStringLiteral("R fv/"), "R fv/", 100))
+        return;
     Firmware->ShowFirmwareVersion(replyText());
 
-    reply = Session.SendCommand("ROEM/");
-    if (!IsSuccessReply(reply))
-        return fail(QStringLiteral("ROEM/"), reply);
-    if (!Session.ReadBack(200, true))
-        return fail(QStringLiteral("ROEM/"), gone);
+    if (!query(QStringLiteral("ROEM/"), "ROEM/", 200))
+        return;
     Oem = OemTextOf(TrimmedBytes(ReplyTextOf(Session.ReplyBuffer.data(), Session.ReplyBuffer.size())));
 }
 
